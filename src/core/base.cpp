@@ -93,8 +93,10 @@ CBase::~CBase() {
     childIndex_.reset();
     ChildList children;
     children.swap(children_);
-    for (CBase* child : children)
+    for (CBase* child : children) {
+        child->BeforeDestroy();
         delete child;
+    }
     events_.reset();
     if (IObjectTree* tree = GetObjectTree())
         tree->ObjectGone(this);
@@ -223,6 +225,7 @@ void CBase::DeleteChildren() {
             tree->NoteNamed(*this, child->name_);
             tree->ReleaseObject(child);
         } else {
+            child->BeforeDestroy();
             delete child;
         }
     }

@@ -75,6 +75,10 @@ public:
     virtual bool InitAll();
     // Fires "exit". The destructor does not call it: owners do, before deleting.
     virtual bool Exit();
+    // Run by whoever destroys the object (the kernel, or its parent as it goes), after it left its parent and while
+    // it is still whole: what the end of the object runs that reaches it as its own class (a controller template's
+    // instances run their "exit" events) runs here, since the destructor comes after the derived parts are gone.
+    virtual void BeforeDestroy() {}
     // Appends the child and makes this its parent; does not take it from a previous parent.
     virtual void AddChild(CBase* child);
     // Removes every occurrence of the child and clears its parent.

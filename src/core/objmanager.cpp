@@ -261,6 +261,7 @@ bool CObjManager::ReleaseObject(CBase* object) {
         return false;
     if (CBase* parent = object->GetParent())
         parent->RemoveChild(object);
+    object->BeforeDestroy();
     delete object;
     return true;
 }

@@ -34,8 +34,10 @@ core::CommandTable CCorona::Commands() {
          LevelObjects},
         {"setsizex", "v:f", "SSZX", core::Set<&CCorona::sizeX>, "setsizex sizex", LevelObjects},
         {"setsizey", "v:f", "SSZY", core::Set<&CCorona::sizeY>, "setsizey sizey", LevelObjects},
-        {"setattenuation", "v:fff", "SATT", core::Set<&CCorona::attenuation>, "setattenuation 'real' 'real' 'real'",
-         LevelObjects},
+        // a = 1 / (constant + linear d + quadratic d^2): an infinite coefficient dims it to nothing, and what is no
+        // number (opposite infinities) gives no colour either.
+        {"setattenuation", "v:fff", "SATT", core::Set<&CCorona::attenuation, core::Unbounded<>>,
+         "setattenuation 'real' 'real' 'real'", LevelObjects},
         {"setblendtimes", "v:ii", "STBT",
          core::SetAll<core::Via<&CCorona::blendInTime, core::MsToSeconds>,
                       core::Via<&CCorona::blendOutTime, core::MsToSeconds>>,

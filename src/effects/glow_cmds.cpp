@@ -55,8 +55,10 @@ core::CommandTable CGlow::Commands() {
         {"setsize", "v:ff", "STSZ", core::SetAll<&CGlow::sizeX, &CGlow::sizeY>, "setsizex sizex sizey", LevelObjects},
         {"setsizex", "v:f", "SSZX", core::Set<&CGlow::sizeX>, "setsizex sizex", LevelObjects},
         {"setsizey", "v:f", "SSZY", core::Set<&CGlow::sizeY>, "setsizey sizey", LevelObjects},
-        {"setattenuation", "v:fff", "SATT", core::Set<&CGlow::attenuation>, "setattenuation 'real' 'real' 'real'",
-         LevelObjects},
+        // a = 1 / (constant + linear d + quadratic d^2): an infinite coefficient dims it to nothing, and what is no
+        // number (opposite infinities) gives no colour either.
+        {"setattenuation", "v:fff", "SATT", core::Set<&CGlow::attenuation, core::Unbounded<>>,
+         "setattenuation 'real' 'real' 'real'", LevelObjects},
         {"setblendtype", "v:s", "SMDE", glow_cmds::CmdSetBlendType<CGlow>, "setblendtype 'string'", LevelObjects},
         {"setspin", "v:f", "STSP", core::Set<&CGlow::spin, core::DegreesToRadians>, "", LevelObjects},
     };

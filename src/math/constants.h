@@ -2,9 +2,9 @@
 // Angles as the game's float code uses them: each constant is the float nearest to the exact value.
 namespace math {
 
-// The farthest a distance of the view may reach (a camera's far plane, the sun's shadow distance): the draw culls
-// and the shadow projection square such distances, and the sky's far plane lies a hundred times farther, so
-// beyond this they would leave the float range.
+// The farthest a distance the view squares may reach (the sun's shadow distance, the camera's offsets and focus
+// distances): the shadow projection and the camera's placement square such distances, so beyond this they would
+// leave the float range. The camera's far plane itself may be any float: what squares it copes with an infinity.
 inline constexpr float MaxViewDistance = 1e17f;
 
 inline constexpr float Pi = 3.14159265f;

@@ -22,8 +22,13 @@ template <class Fn> bool OnTemplate(core::CBase* o, Fn fn) {
     return t != nullptr && fn(*t);
 }
 
-// Time in milliseconds, R, G, B, x, y and, with spin, a spin in degrees: (time, x, y, colour, spin).
+// Time in milliseconds, R, G, B, x, y and, with spin, a spin in degrees: (time, x, y, colour, spin). A colour part
+// takes any number (255 from 1 up, 0 from 0 down, an infinity too); the time, the size factors and the spin are
+// interpolated against their neighbours and must be numbers.
 template <bool WithSpin> bool CmdAddColourSample(core::CBase* o, core::CCommandPrototype* p) {
+    for (int i : {0, 4, 5, 6})
+        if ((i < 6 || WithSpin) && !std::isfinite(p->ArgFloat(i)))
+            return p->FailFor(o, "value out of range.");
     return OnTemplate(o, [p](CEffectCtrl2& t) {
         const uint32_t colour = KeyColour(p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3));
         const float values[4] = {p->ArgFloat(4), p->ArgFloat(5), std::bit_cast<float>(colour),
@@ -101,8 +106,9 @@ constexpr core::CommandDef TimeScaleCommand = {"settimescale",  "v:f", "STTS",
 constexpr core::CommandDef PlayDirCommand = {"setplaydir", "v:s", "SPLD", CmdSetPlayDir, "", core::Mark::LevelObjects};
 
 const core::CommandDef ColourCommands[] = {
-    {"addsample", "v:ffffff", "ADDS", CmdAddColourSample<false>, "addsample time R G B x y", core::Mark::LevelObjects},
-    {"addsample2", "v:fffffff", "ADD2", CmdAddColourSample<true>, "addsample time R G B x y spin",
+    {"addsample", "v:ffffff", "ADDS", CmdAddColourSample<false>, "addsample time R G B x y", core::Numbers::Any,
+     core::Mark::LevelObjects},
+    {"addsample2", "v:fffffff", "ADD2", CmdAddColourSample<true>, "addsample time R G B x y spin", core::Numbers::Any,
      core::Mark::LevelObjects},
     RepeatTypeCommand,
     TimeScaleCommand,

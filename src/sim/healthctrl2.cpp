@@ -65,12 +65,16 @@ float CHealthCtrl2Instance::Percent() const {
 void CHealthCtrl2Instance::HealthStep(float dt) {
     CHealthCtrl2* t = HealthTemplate();
     if (t != nullptr && t->type == HealthType::Energy && dt > 0) {
-        // A refresh time of 0 refills at once (maximum / 0). A negative one regenerates nothing: health falls only
-        // through damage and the setters, never through the step that refills it.
+        // A refresh time of 0 refills at once (maximum / 0); a negative one drains the health at the same rate, down
+        // to 0 at most (a health a setter put below 0 stays where it is). Either way the step fires no event: the
+        // health it leaves is the one later damage is measured from.
         float gain = t->refreshTime == 0 ? INFINITY : t->maxHealth / t->refreshTime * dt;
-        if (!(gain > 0))
+        if (std::isnan(gain))
             gain = 0;
-        health = std::min(t->maxHealth, health + gain);
+        float h = std::min(t->maxHealth, health + gain);
+        if (gain < 0)
+            h = std::max(h, std::min(health, 0.0f));
+        health = h;
     }
     previousHealth = health;
 }

@@ -1,5 +1,7 @@
 #include "sim/splineanimctrl2.h"
 
+#include <algorithm>
+
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "world/obj.h"
@@ -67,7 +69,10 @@ void CSplineAnimCtrl2Instance::Goto(float fraction) {
     if (position == nullptr || position->Count() == 0)
         return;
     const float last = position->samples->Time(position->Count() - 1);
-    float c = last * fraction < last ? last * fraction : last;
+    // Fractions above 1 act as 1, an infinite one too (the path's length times an infinity is no time at all when
+    // the path ends at or before 0).
+    const float at = last * std::min(fraction, 1.0f);
+    float c = at < last ? at : last;
     if (position->backward)
         c = last - c;
     const float kept = GetTimeScale();

@@ -28,7 +28,10 @@ core::CommandTable CSplineAnimCtrl2::Commands() {
         {"gettimescalestore", "f:v", "GTST", CmdAnimGetTimeScale, "REAL gettimescalestore", LevelObjects},
         {"getlinvelv", "3:v", "GLVS", splineanimctrl2_cmds::CmdGetLinVelV, "'VECTOR' getlinvelv", LevelObjects},
         {"setturn", "v:b", "STRN", Current::Set<&CSplineAnimCtrl2Instance::turn>, "setturn 0|1", LevelObjects},
-        {"goto", "v:f", "GOTO", Current::Call<&CSplineAnimCtrl2Instance::Goto>, "goto [0...1]", LevelObjects},
+        // Fractions above 1, an infinite one too, act as 1; one below 0 is not clamped, so -inf, which would seek
+        // to a time infinitely before the first sample, is refused.
+        {"goto", "v:f", "GOTO", Current::Call<&CSplineAnimCtrl2Instance::Goto, core::UnboundedAbove<>>, "goto [0...1]",
+         LevelObjects},
         {"getprogress", "f:v", "GTPR", Current::Call<&CSplineAnimCtrl2Instance::GetProgress>, "'REAL' getprogress",
          LevelObjects},
     };

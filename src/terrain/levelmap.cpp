@@ -80,8 +80,25 @@ bool CLevelMap::Load(const std::string& name) {
         return false;
     QlmFile file;
     std::string error;
-    if (!ParseQlm(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), file, error)) {
+    const QlmRead read = ReadQlm(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), file, error);
+    if (read == QlmRead::Refused) {
         core::LogPrintf(core::LogLevel::Warning, "CLevelMap::Load(): %s refused: %s", name.c_str(), error.c_str());
+        return false;
+    }
+    if (read != QlmRead::Whole) {
+        // A file that fails after its grids leaves them in place: the new tile counts, heights and grids (and the new
+        // palette when only the texture names failed) replace the old ones, the textures stay. The height trees and
+        // the collision record follow the new grids, so that no ray test reads past them.
+        core::LogPrintf(core::LogLevel::Warning, "CLevelMap::Load(): %s failed after its grids: %s", name.c_str(),
+                        error.c_str());
+        if (read == QlmRead::GridsOnly) {
+            file.map.normals = map_.normals;
+            file.map.packedNormals = map_.packedNormals;
+        }
+        map_ = std::move(file.map);
+        renderer_.ForgetTiles();
+        map_.BuildHeightQuadtrees();
+        MarkDirty();
         return false;
     }
     map_ = std::move(file.map);

@@ -11,9 +11,11 @@
 // on it); its destructor detaches all three. Its position plays no part: the terrain lies from (0, 0) to
 // (cells x * cell size, cells z * cell size).
 //
-// A load that fails changes nothing: the file is read and checked whole into new buffers, which replace the old
-// ones only when all of it was good. The collision side is set up by PostLoad (collision on, type terrain, mask
-// ray); the collision records themselves belong to the collision system. Game thread only.
+// A load that fails in the file's header or its grids changes nothing: they are read and checked into new buffers
+// first. One that fails after them (the normals or the texture names) keeps what read good: the new grids, and the
+// new normals when only the names failed, with the old textures. The collision side is set up by PostLoad
+// (collision on, type terrain, mask ray); the collision records themselves belong to the collision system. Game
+// thread only.
 #include <string>
 #include <vector>
 
@@ -57,7 +59,8 @@ public:
     // "loadmap": reads the QLM file through the file manager and, when it is good, takes its grids, then loads the
     // colour map (exempt from the texture shrink) and the atlas by the names in the file. A texture that cannot
     // be loaded leaves its index at 0 without failing the load. False, with nothing changed, when the file cannot
-    // be read or is refused.
+    // be read or is refused before its normals; false, with the grids (and the normals) that read good taken and
+    // their height trees built, when its normals or texture names fail.
     bool Load(const std::string& name);
     // Rebuilds the height trees for the current grids and switches collision on as terrain (type 16) hit by rays
     // (mask 2).

@@ -19,7 +19,10 @@ core::CommandTable CLevelMap::Commands() {
         {"loadmap", "v:s", "LMAP", core::Try<&CLevelMap::Load>, "loadmap 'string' ", LevelObjects},
         {"setambient", "v:i", "SAMB", core::Call<&CLevelMap::SetAmbient>, "setpath color", LevelObjects},
         {"showbox", "v:i", "SHWB", core::Call<&CLevelMap::SetShowBox>, "showbox 'int'", LevelObjects},
-        {"addgamepot", "v:fff", "ADGP", core::Call<&CLevelMap::AddGamePot>, "addgamepot x z scale", LevelObjects},
+        // A source infinitely far off adds strength / inf = 0 everywhere; its strength must be a number, as sources
+        // of opposite infinities would sum to none.
+        {"addgamepot", "v:fff", "ADGP", core::Call<&CLevelMap::AddGamePot, core::Unbounded<>, core::Unbounded<>>,
+         "addgamepot x z scale", LevelObjects},
         // Thresholds the player's controller only compares with: an infinite one is never reached (or always).
         {"setrefhgt", "v:ff", "SRHT", core::Call<&CLevelMap::SetRefHeight, core::Unbounded<>, core::Unbounded<>>,
          "setrefhgt mid out", LevelObjects},

@@ -1,7 +1,7 @@
 #pragma once
-// The QLM terrain file, read whole into a fresh TerrainMap before the level map takes anything from it. QLM files
-// arrive inside downloaded packs, so every count, offset and length is checked against the bytes present and a
-// file is either read completely or refused: a refused file changes nothing.
+// The QLM terrain file, read into a fresh TerrainMap before the level map takes anything from it. QLM files arrive
+// inside downloaded packs, so every count, offset and length is checked against the bytes present; a file is read
+// chunk by chunk, and what a failing chunk leaves is told apart from what read good before it (ReadQlm).
 //
 // Layout (little-endian; "unread" words are skipped):
 //   0  "QLM ", unread u32, version u32 (at least 512), unread u32
@@ -34,6 +34,20 @@ struct QlmFile {
     std::string colourMapName;
     std::string atlasName;
 };
+
+// How far a file read good, chunk by chunk.
+enum class QlmRead {
+    Refused,         // the header or the MAP chunk failed: nothing of the file is usable
+    GridsOnly,       // the MAP chunk (tile counts, cell size, height scale, heights, grids) read good, NRML failed
+    GridsAndNormals, // MAP and NRML read good, TEX failed
+    Whole,
+};
+
+// Reads the file chunk by chunk into `file` (its map without height trees). Short of Whole, `error` says what was
+// wrong and `file` holds what read good: for Refused nothing (it is left as it was); for GridsOnly a map of the
+// file's tile counts, cell size, height scale, heights and grids with an empty palette; for GridsAndNormals the
+// same with the file's palette; the texture names only for Whole.
+QlmRead ReadQlm(std::span<const uint8_t> bytes, QlmFile& file, std::string& error);
 
 // Reads the whole file. On failure `file` is left as it was and `error` says what was wrong.
 bool ParseQlm(std::span<const uint8_t> bytes, QlmFile& file, std::string& error);

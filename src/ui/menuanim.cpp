@@ -181,18 +181,18 @@ void MenuAnimPlayer::StepTrans(TransEntry& entry, float dt) {
         float f = Advance(entry.translation, dt);
         if (entry.translation.HasPair()) {
             math::Vec2 v{value(entry.translation, f, 0, true), value(entry.translation, f, 1, true)};
-            math::Vec2 delta = f < entry.lastFactor ? v : v - entry.lastOffset;
+            math::Vec2 delta = f < entry.lastTranslationFactor ? v : v - entry.lastOffset;
             entry.lastOffset = v;
             element->position = element->position + delta;
         }
-        entry.lastFactor = f;
+        entry.lastTranslationFactor = f;
     }
     if (Playable(entry.scale) && entry.scale.finished != 2) {
         float f = Advance(entry.scale, dt);
         if (entry.scale.HasPair()) {
             math::Vec2 v{value(entry.scale, f, 0, false), value(entry.scale, f, 1, false)};
             math::Vec2 ratio = v;
-            if (f >= entry.lastFactor) {
+            if (f >= entry.lastScaleFactor) {
                 ratio.x = entry.lastScale.x != 0 ? v.x / entry.lastScale.x : 1.0f;
                 ratio.y = entry.lastScale.y != 0 ? v.y / entry.lastScale.y : 1.0f;
             }
@@ -200,18 +200,18 @@ void MenuAnimPlayer::StepTrans(TransEntry& entry, float dt) {
             element->scale = {element->scale.x * ratio.x, element->scale.y * ratio.y};
             element->RebuildTransform();
         }
-        entry.lastFactor = f;
+        entry.lastScaleFactor = f;
     }
     if (Playable(entry.rotation) && entry.rotation.finished != 2) {
         float f = Advance(entry.rotation, dt);
         if (entry.rotation.HasPair()) {
             float v = value(entry.rotation, f, 0, true);
-            float delta = f < entry.lastFactor ? 0.0f : v - entry.lastRotation;
+            float delta = f < entry.lastRotationFactor ? 0.0f : v - entry.lastRotation;
             entry.lastRotation = v;
             element->rotation += delta;
             element->RebuildTransform();
         }
-        entry.lastFactor = f;
+        entry.lastRotationFactor = f;
     }
 }
 

@@ -74,7 +74,10 @@ private:
     struct TransEntry {
         uint32_t element = 0;
         sim::CSampleTrack translation, rotation, scale;
-        float lastFactor = 0;
+        // Each track's factor of the frame before: a factor below it means the track went on to another segment.
+        // Kept per track, as tracks of different segment times would otherwise take each other's factor for their
+        // own and add a whole segment's offset every frame.
+        float lastTranslationFactor = 0, lastScaleFactor = 0, lastRotationFactor = 0;
         math::Vec2 lastOffset;
         math::Vec2 lastScale{1, 1};
         float lastRotation = 0;

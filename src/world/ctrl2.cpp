@@ -11,6 +11,12 @@ CCtrl2* AsCtrl2(core::CBase* object) {
 }
 
 CCtrl2::~CCtrl2() {
+    DetachAll();
+    contextStack_.clear();
+    current_ = nullptr;
+}
+
+void CCtrl2::DetachAll() {
     // Each detach runs the instance's "exit", which may add or remove instances; the list is re-read each time.
     while (!live_.empty()) {
         CCtrl2Instance* i = live_.front();
@@ -22,8 +28,6 @@ CCtrl2::~CCtrl2() {
         i->template_ = nullptr;
         core::ReleaseRef(i);
     }
-    contextStack_.clear();
-    current_ = nullptr;
 }
 
 // An instance is listed by one template at most: the template it is linked to (LinkToTemplate).

@@ -8,10 +8,12 @@
 // than simply set, because nesting is normal: an event script may itself "ctrlcmd" another object, or raise an
 // event of this same template on a different instance.
 //
-// Deleting a template first detaches every live instance from its object (each runs its "exit"), so templates
-// may be deleted while objects use them. Detaching runs scripts from the template's destructor, when the
-// derived parts of the template are already gone: command handlers of derived controller classes find their
-// class with a checked cast (dynamic_cast), never a static one. Game thread only.
+// Deleting a template first detaches every live instance from its object (each runs its "exit" with that instance
+// current), so templates may be deleted while objects use them. The kernel does it before the template is destroyed
+// (BeforeDestroy), while the template is still whole, so that the exit scripts reach the instance through the
+// template's own commands as on a detach. A template destroyed without it (one that no kernel holds) detaches them in
+// its destructor, when the derived parts are already gone: command handlers of derived controller classes find
+// their class with a checked cast (dynamic_cast), never a static one. Game thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,6 +34,9 @@ public:
 
     CCtrl2() = default;
     ~CCtrl2() override;
+
+    // Detaches every live instance from its object, running each one's "exit".
+    void BeforeDestroy() override { DetachAll(); }
 
     // Fills the instance from the template's defaults; with none, a controller class first makes a new
     // instance of its instance type. The abstract template makes none and returns its argument.
@@ -57,6 +62,8 @@ public:
     static inline core::CClassDescriptor* Descriptor = nullptr;
 
 private:
+    void DetachAll();
+
     CCtrl2Instance* current_ = nullptr;
     std::vector<CCtrl2Instance*> contextStack_;
     LiveList live_;

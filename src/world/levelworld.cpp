@@ -1,10 +1,12 @@
 #include "world/levelworld.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/objmanager.h"
 #include "game/interfaces.h"
 #include "game/services.h"
+#include "math/constants.h"
 #include "render/framevisitcontext.h"
 #include "render/renderdevice.h"
 #include "render/scenelight.h"
@@ -92,8 +94,11 @@ public:
                 math::Vec3 sun{1, 1, 0};
                 if (auto* light = dynamic_cast<CLight*>(core::GetObjManager()->Lookup("/gfx/scene/globalsun")))
                     sun = light->direction;
+                // The sun's projection squares half the far plane's distance when no shadow distance is set: a
+                // view reaching farther than that can carry is held to the farthest shadow distance there is.
+                const float far = camera->ViewDistance() * static_cast<float>(camera->RangeFactor());
                 const render::ShadowView view{camera->GetPosition(), camera->forward,
-                                              camera->ViewDistance() * static_cast<float>(camera->RangeFactor())};
+                                              std::min(far, 2 * math::MaxViewDistance)};
                 shadow->UpdateProjection(view, sun, ctx.shadowTerrain);
                 ctx.shadowBuffer = shadow;
             }

@@ -12,7 +12,8 @@
 // children would among objects at equal distances.
 //
 // A search visits the cells in rings around the centre, nearest first, and stops once no cell left could hold an
-// object nearer than the best one found (or as near: an equal one may come first in the order). Its work is bounded
+// object nearer than the best one found (or as near: an equal one may come first in the order), distances measured
+// as the callers measure them, squared in floats from the float differences of the positions. Its work is bounded
 // by a budget: a search that would visit more cells and objects than that gives up, and the caller walks what it
 // would have walked without the index, so no search costs more than about twice that walk. Game thread only.
 #include <algorithm>
@@ -143,12 +144,16 @@ bool CSceneIndex::Search(const math::Vec3& centre, float limit, size_t budget, V
             // The rings so far covered every cell that holds an object.
             if (cx - (r - 1) <= minX_ && cx + (r - 1) >= maxX_ && cz - (r - 1) <= minZ_ && cz + (r - 1) >= maxZ_)
                 return true;
-            // Nothing in this ring or beyond is nearer than the edge of the square of the rings so far.
+            // Nothing in this ring or beyond is nearer than the edge of the square of the rings so far. The callers
+            // measure in floats: an object out there differs from the centre by at least the edge along one axis,
+            // and as rounding keeps that order, its squared distance in floats is at least the edge's, squared in
+            // floats too (which may lie below the exact square, as the object's own may).
             const double edge = std::min(
                 std::min(centre.x - static_cast<double>(cx - r + 1) * s, static_cast<double>(cx + r) * s - centre.x),
                 std::min(centre.z - static_cast<double>(cz - r + 1) * s, static_cast<double>(cz + r) * s - centre.z));
-            const double d2 = edge > 0 ? edge * edge : 0.0;
-            if (d2 >= static_cast<double>(limit) || d2 > static_cast<double>(bound))
+            const float e = edge > 0 ? static_cast<float>(edge) : 0.0f;
+            const float d2 = e * e;
+            if (d2 >= limit || d2 > bound)
                 return true;
         }
         const auto cell = [&](int64_t x, int64_t z) {

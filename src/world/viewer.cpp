@@ -229,14 +229,21 @@ void CViewer::BuildViewMatrix() {
 
 namespace viewer {
 
-math::Mat4 Perspective(float fovX, float fovY, float aspect, float n, float f) {
+math::Mat4 Perspective(float fovX, float fovY, float aspect, float n, double far) {
     math::Mat4 m;
     m.m[0][0] = 1 / std::tan(fovX / 2);
     m.m[1][1] = aspect / std::tan(fovY / 2);
+    const float f = static_cast<float>(far);
     m.m[2][2] = f / (f - n);
     m.m[2][3] = 1;
     m.m[3][2] = -n * f / (f - n);
     m.m[3][3] = 0;
+    // A far plane near the top of the float range, or beyond it as the sky's may lie, overflows n * f (or f itself):
+    // its two terms are worked out in double, where they stay numbers (near 1 and -n).
+    if (!std::isfinite(m.m[2][2]) || !std::isfinite(m.m[3][2])) {
+        m.m[2][2] = static_cast<float>(far / (far - n));
+        m.m[3][2] = static_cast<float>(-n * far / (far - n));
+    }
     return m;
 }
 
@@ -247,7 +254,7 @@ void CViewer::BuildProjection() {
 }
 
 math::Mat4& CViewer::BuildSkyProjection(math::Mat4& out) const {
-    out = viewer::Perspective(fovX, fovY, AspectRatio(), nearPlane, farPlane * 100);
+    out = viewer::Perspective(fovX, fovY, AspectRatio(), nearPlane, static_cast<double>(farPlane) * 100);
     return out;
 }
 
@@ -277,7 +284,8 @@ void CViewer::RestoreFov(float a, float b) {
     const float e = fovX - storedFov;
     if (std::fabs(e) <= viewer::RestoreTolerance)
         return;
-    const float step = a * zoomSpeed * b;
+    // An infinite zoom speed reaches the stored field of view at once, but only in time that passes.
+    const float step = a == 0 || b == 0 ? 0.0f : a * zoomSpeed * b;
     float v;
     if (e > 0) {
         v = fovX - step;

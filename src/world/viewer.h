@@ -203,10 +203,11 @@ public:
     float ViewDistance() const { return viewDistance; }
     uint32_t RangeFactor() const { return rangeFactor; }
     // The view distance; the near plane goes back to 5 and the far plane to the distance times the range factor.
-    // False, with nothing changed, when that far plane lies beyond math::MaxViewDistance.
+    // Any distance whose far plane is a float is taken (the projections are worked out in double, the searches and
+    // the shadow projection bound what they square); false, with nothing changed, for one whose far plane is none.
     bool SetViewDistance(float d) {
         const float far = d * static_cast<float>(rangeFactor);
-        if (!std::isfinite(far) || std::fabs(far) > math::MaxViewDistance)
+        if (!std::isfinite(far))
             return false;
         viewDistance = d;
         nearPlane = 5.0f;

@@ -46,10 +46,11 @@ struct FovRange {
     static constexpr bool takesAnyNumber = true;
     static float Apply(float x) { return std::clamp(x, MinFov, MaxFov); }
 };
-// Not below 0.01; an infinite speed is the largest there is (a zoom that is done at once).
+// Not below 0.01; an infinite speed is kept (a zoom that is done at once) and -inf gives 0.01.
 struct AtLeastHundredth {
     static constexpr bool takesAnyNumber = true;
-    static float Apply(float x) { return std::max(core::FloatRange::Apply(x), 0.01f); }
+    static float Apply(float x) { return std::max(x, 0.01f); }
+    static bool Accepts(float x) { return !std::isnan(x); }
 };
 struct RadiansToDegrees {
     static float Apply(float x) { return x * DegreesPerRadian; }
@@ -62,7 +63,7 @@ struct SecondsToWholeMs {
 };
 
 // A distance or an offset the camera places itself by (through Rule): refused when it lies beyond the farthest
-// distance the view can square, as a far plane out there would be.
+// distance the view can square.
 template <class Rule = core::AsIs> struct Distance {
     template <class V> static auto Apply(V value) { return Rule::Apply(value); }
     static bool Accepts(float d) { return std::isfinite(d) && std::fabs(d) <= math::MaxViewDistance; }
@@ -230,8 +231,7 @@ core::CommandTable CViewer::Commands() {
          "setfovcockpit 'real'", LevelObjects},
         {"getfovcockpit", "f:v", "GFVC", &Projection::Get<&ViewerProjection::cockpitFov>, "'real' getfovcockpit",
          LevelObjects},
-        {"setzoomspeed", "v:f", "SZMS",
-         &Projection::Set<&ViewerProjection::zoomSpeed, core::Finite<viewer_cmds::AtLeastHundredth>>,
+        {"setzoomspeed", "v:f", "SZMS", &Projection::Set<&ViewerProjection::zoomSpeed, viewer_cmds::AtLeastHundredth>,
          "setzoomspeed 'real'", LevelObjects},
         {"getzoomspeed", "f:v", "GZMS", &Projection::Get<&ViewerProjection::zoomSpeed>, "'real' getzoomspeed",
          LevelObjects},

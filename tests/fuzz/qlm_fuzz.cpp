@@ -1,7 +1,7 @@
-// The QLM reader on arbitrary bytes, then every query of the terrain on each map it accepts: terrain files arrive
-// inside downloaded packs. A file is either refused with an error text, or it gives a map whose grids lie inside
-// its grid block, whose queries answer (finite where the ground is) for points inside, outside, on the borders and
-// that are no numbers, and whose every tile can be turned into quads.
+// The QLM reader on arbitrary bytes, then every query of the terrain on each map it accepts, whole or as far as its
+// grids: terrain files arrive inside downloaded packs. A file is either refused with an error text, or it gives a
+// map whose grids lie inside its grid block, whose queries answer (finite where the ground is) for points inside,
+// outside, on the borders and that are no numbers, and whose every tile can be turned into quads.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,10 +40,18 @@ void Query(const world::TerrainMap& map, const math::Vec3& p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world::QlmFile file;
     std::string error;
-    if (!world::ParseQlm({data, size}, file, error)) {
+    const world::QlmRead read = world::ReadQlm({data, size}, file, error);
+    {
+        world::QlmFile whole;
+        std::string wholeError;
+        Check(world::ParseQlm({data, size}, whole, wholeError) == (read == world::QlmRead::Whole));
+    }
+    if (read == world::QlmRead::Refused) {
         Check(!error.empty() && file.map.TileCount() == 0 && file.colourMapName.empty());
         return 0;
     }
+    // A file that failed after its grids gives them as a whole file does, without texture names.
+    Check(read == world::QlmRead::Whole ? error.empty() : !error.empty() && file.colourMapName.empty());
     world::TerrainMap& map = file.map;
     Check(map.cellSize >= 1.0f && map.heightScale >= 1.0f);
     Check(map.lowHeights.size() == static_cast<size_t>(map.TileCount()));

@@ -64,6 +64,26 @@ TEST_F(HealthCtrl2Test, ACommandsResultIsNotTheResultOfTheEventsItFires) {
     EXPECT_EQ(Ok("/ctrl/hp.event e0"), "e0");
 }
 
+// Deleting a template, or the tree that holds it, ends each instance as a detach does: its "exit" runs with that
+// instance current, so the template's own instance commands answer for it.
+TEST_F(HealthCtrl2Test, DeletingTheTemplateEndsEachInstanceAsADetachDoes) {
+    Make("cobj", "/other");
+    for (const char* deletion : {"", "delete /ctrl/life", "delete /ctrl"}) {
+        SCOPED_TRACE(deletion);
+        Ok("create chealthctrl2 /ctrl/life; /ctrl/life.sethealthpts 100");
+        Ok("/ctrl/life.onevent exit {lappend ::log [getobj] [gethealthpts]}");
+        Ok("/ship.attachctrl2 /ctrl/life; /other.attachctrl2 /ctrl/life");
+        Ok("/ship.ctrlcmd life {dechealthpts 30}");
+        if (*deletion == '\0') {
+            Ok("/ship.detachctrl2 /ctrl/life; /other.detachctrl2 /ctrl/life; delete /ctrl/life");
+        } else {
+            Ok(deletion);
+        }
+        EXPECT_EQ(TakeLog(), "/ship 70.0 /other 100.0");
+        EXPECT_EQ(ship->FindControllerByName("life"), nullptr);
+    }
+}
+
 TEST_F(HealthCtrl2Test, AThresholdHitExactlyFiresAndOneStartedFromDoesNot) {
     Ok("/ship.ctrlcmd hp {dechealthpts 25}");
     EXPECT_EQ(TakeLog(), "e75");
@@ -166,15 +186,15 @@ TEST_F(HealthCtrl2Test, EnergyRegeneratesToTheMaximumAndPointsNever) {
     EXPECT_EQ(Health(), 100.0f);
 }
 
-// From 50 of 100, half a second later: a time of 0 refills at once (100 / 0); one that never comes, and a negative one
-// (which would take health away), regenerate nothing.
-TEST_F(HealthCtrl2Test, TheRefreshTimeRegeneratesAtItsRateAndNegativeTimesNothing) {
+// From 50 of 100, half a second later, health + 100 / refresh time x dt: a time of 0 refills at once (100 / 0); one
+// that never comes changes nothing; a negative one drains at its rate, down to 0 at most.
+TEST_F(HealthCtrl2Test, TheRefreshTimeRegeneratesAtItsRateAndANegativeOneDrains) {
     Ok("/ctrl/hp.sethealthtype energy");
     const struct {
         const char* ms;
         float health;
     } rows[] = {{"10000", 55}, {"1000", 100},  {"0", 100}, {"-0", 100},  {"inf", 50},
-                {"1e39", 50},  {"-10000", 50}, {"-1", 50}, {"-inf", 50}, {"-1e39", 50}};
+                {"1e39", 50},  {"-10000", 45}, {"-1", 0},  {"-inf", 50}, {"-1e39", 50}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.ms);
         Ok(std::string("/ctrl/hp.sethealthrefresh ") + row.ms);
@@ -182,6 +202,28 @@ TEST_F(HealthCtrl2Test, TheRefreshTimeRegeneratesAtItsRateAndNegativeTimesNothin
         Tick(0.5f);
         EXPECT_EQ(Health(), row.health);
     }
+    EXPECT_EQ(TakeLog(), "") << "the step fires no event";
+}
+
+// A negative refresh time drains from the maximum as a positive one fills: 10 points a second for -10 s. The health
+// it leaves is the one the next damage falls from, and a health a setter put below 0 stays where it is.
+TEST_F(HealthCtrl2Test, ANegativeRefreshTimeDrainsFromTheMaximum) {
+    Ok("/ctrl/hp.sethealthtype energy; /ctrl/hp.sethealthrefresh -10000");
+    Tick(1.0f);
+    EXPECT_NEAR(Health(), 90.0f, 1e-3);
+    Ok("/ship.ctrlcmd hp {activate 0}");
+    Tick(1.0f);
+    EXPECT_NEAR(Health(), 80.0f, 1e-3) << "also while inactive";
+    Tick(1.0f);
+    Ok("/ship.ctrlcmd hp {dechealthpts 21}");
+    EXPECT_EQ(TakeLog(), "e50") << "a fall from 70, where 75 lies behind";
+    for (int i = 0; i < 10; ++i)
+        Tick(1.0f);
+    EXPECT_EQ(Health(), 0.0f);
+    EXPECT_EQ(TakeLog(), "") << "draining fires no event, not even at 0";
+    Ok("/ship.ctrlcmd hp {sethealthptsimm -5}");
+    Tick(1.0f);
+    EXPECT_EQ(Health(), -5.0f);
 }
 
 TEST_F(HealthCtrl2Test, EventsAtOneThresholdKeepTheFirstAndRemovalIsByName) {

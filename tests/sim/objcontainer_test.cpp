@@ -323,6 +323,30 @@ TEST_F(ObjContainerTest, ManyMembersFindWhatTheWalkAlongThemFinds) {
     EXPECT_GT(cnt->Count(), 100);
 }
 
+// Distances are compared as the floats the walk works out, also where the index stops: a member one ring out whose
+// float distance equals the best one found (its exact distance, a little more, rounds down to it) is still visited,
+// and of the two the earlier member is taken, as the walk takes it.
+TEST_F(ObjContainerTest, TheIndexKeepsTheEarlierOfMembersAtEqualFloatDistances) {
+    Make("cscene", "/gfx/scene");
+    const float c = 33.3f; // c * c rounds down as a float
+    ASSERT_LT(static_cast<double>(c * c), static_cast<double>(c) * c);
+    const auto member = [&](const std::string& name, float x, float z) {
+        Make("cobj", "/gfx/scene/" + name)->SetPosition({x, 0, z});
+        cnt->AddObject("/gfx/scene/" + name);
+    };
+    member("first", -1e-6f, 256); // a cell to the left: -1e-6 - c rounds to -c
+    member("second", 2 * c, 256); // the centre's own cell, c to the right
+    for (int i = 0; i < 20; ++i)  // enough members for the index to be asked
+        member("far" + std::to_string(i), 9000 + 600 * static_cast<float>(i), 9000);
+    CObj* centre = Make("cobj", "/gfx/scene/centre");
+    centre->SetPosition({c, 0, 256});
+    const auto name = [&](uint32_t id) { return id != 0 ? objects().GetObjectByHandle(id)->GetName() : "-"; };
+    for (const float range : {FLT_MAX, 1000.0f, 2 * c})
+        EXPECT_EQ(name(cnt->FindClosest(centre, range)), "first") << range;
+    EXPECT_EQ(name(cnt->FindClosestInView(centre, 1000, {1, 0, 0}, -1)), "first");
+    EXPECT_EQ(name(cnt->FindClosest(centre, c)), "-") << "both lie exactly at the range";
+}
+
 TEST_F(ObjContainerTest, RandomMembersFollowTheGeneratorAndSkipInactiveOnes) {
     for (const char* n : {"a", "off", "b", "c"}) {
         Ship(n, 0);

@@ -1,11 +1,14 @@
-// The level map "clevelmap" on the null graphics device: its commands, its loads (which either take a whole file or
-// change nothing), its textures, its place in the frame and what each way of drawing asks of the device.
+// The level map "clevelmap" on the null graphics device: its commands, its loads (which take a whole file, change
+// nothing, or keep the grids read before a failing chunk), its textures, its place in the frame and what each way of
+// drawing asks of the device.
 #include "terrain/levelmap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <functional>
 
 #include "app/configinfo.h"
 #include "effects/classes.h"
@@ -161,19 +164,52 @@ TEST_F(LevelMapTest, ASecondLoadReplacesEverythingAndRebuildsTheTrees) {
     EXPECT_EQ(map->Surface().tileAtlas, 0);
 }
 
-TEST_F(LevelMapTest, AFailedLoadLeavesThePreviousMapWholeAndSaysNothing) {
-    Ok("/gfx/scene/map.loadmap maps/hills.qlm");
-    std::vector<uint8_t> cut = testsupport::WriteQlm(QlmFromWords(2, 2, 8, 1, [](int, int) { return QlmWord(7); }));
-    cut.resize(cut.size() - 10); // in the TEX chunk, after grids and normals
-    dir.Write("maps/cut.qlm", cut);
-    const std::string error = Err("/gfx/scene/map.loadmap maps/cut.qlm");
-    EXPECT_EQ(error, "TCLScript: map.loadmap - command execution error.");
+// A load fails without a message of its own. Failing in the header or the grids it changes nothing; failing at the
+// normals or the texture names, after the grids, it leaves the new heights, grids and tile counts in place (with the
+// new normals too when only the names failed), keeps the old textures, and builds the height trees for the new grids.
+TEST_F(LevelMapTest, AFailedLoadKeepsWhatReadGoodBeforeTheChunkThatFailed) {
+    // 2 x 2 tiles of cell size 8, every height 100 and every normal index 3; the hills are 4 x 4 tiles, height i + k.
+    const auto flat = [] {
+        QlmWriterMap m = QlmFromWords(2, 2, 8, 1, [](int, int) { return QlmWord(100, 1, 1, 0, 3); });
+        m.normals[3] = {1, 0, 0};
+        m.colourMap = "maps/atlas";
+        m.atlas = "maps/colour";
+        return m;
+    };
+    const struct {
+        const char* what;
+        std::function<void(QlmWriterMap&)> spoil;
+        bool grids, normals;
+    } rows[] = {
+        {"version", [](QlmWriterMap& m) { m.version = 511; }, false, false},
+        {"MAP tag", [](QlmWriterMap& m) { m.mapTag = "MAP_"; }, false, false},
+        {"grid offset", [](QlmWriterMap& m) { m.offsets[1] = 100 * 1156; }, false, false},
+        {"NRML tag", [](QlmWriterMap& m) { m.normalTag = "NRM_"; }, true, false},
+        {"a normal", [](QlmWriterMap& m) { m.normals[7][1] = NAN; }, true, false},
+        {"TEX tag", [](QlmWriterMap& m) { m.texTag = "TEX_"; }, true, true},
+        {"names", [](QlmWriterMap& m) { m.rawNames = "no end", m.useRawNames = true; }, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Ok("/gfx/scene/map.loadmap maps/hills.qlm");
+        const world::TerrainSurface textures = map->Surface();
+        QlmWriterMap m = flat();
+        row.spoil(m);
+        dir.Write("maps/spoilt.qlm", testsupport::WriteQlm(m));
+        EXPECT_EQ(Err("/gfx/scene/map.loadmap maps/spoilt.qlm"), "TCLScript: map.loadmap - command execution error.");
+        const world::TerrainMap& got = map->Map();
+        EXPECT_EQ(got.tilesX, row.grids ? 2 : 4);
+        EXPECT_EQ(got.heightTrees.size(), row.grids ? 4u : 16u);
+        EXPECT_EQ(Ok("/gfx/scene/map.getground 20 0 12"), row.grids ? "100.0" : "4.0");
+        EXPECT_EQ(got.normals[3].x, row.normals ? 1.0f : 0.0f);
+        EXPECT_EQ(map->AverageNormal({20, 0, 12}, 1).x > 0.5f, row.normals) << "the palette the grids index";
+        EXPECT_EQ(map->Surface().colourMap, textures.colourMap);
+        EXPECT_EQ(map->Surface().tileAtlas, textures.tileAtlas);
+        EXPECT_EQ(map->Surface().atlasWidth, textures.atlasWidth);
+    }
     Err("/gfx/scene/map.loadmap maps/missing.qlm");
     Err("/gfx/scene/map.loadmap ../maps/hills.qlm");
-    const world::TerrainMap& m = map->Map();
-    EXPECT_EQ(m.tilesX, 4);
-    EXPECT_EQ(m.heightTrees.size(), 16u);
-    EXPECT_EQ(map->GetHeight({20, 0, 12}), 4.0f);
+    EXPECT_EQ(map->Map().tilesX, 2) << "a file that cannot be opened changes nothing";
 }
 
 TEST_F(LevelMapTest, TextureNamesFromTheFileStayInsideTheGamesFolders) {

@@ -1,11 +1,13 @@
-// The QLM reader: what a good file gives, and every way a file from a downloaded pack can be refused without
-// reading past its bytes.
+// The QLM reader: what a good file gives, every way a file from a downloaded pack can be refused without reading
+// past its bytes, and what a file that fails after its grids leaves read.
 #include "terrain/qlmfile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "support/qlmwriter.h"
 
@@ -137,6 +139,13 @@ TEST(QlmFile, RefusesWhatCouldReadOutsideTheFile) {
              m.texSize = 7; // the chunk ends before the second NUL, which follows in the file
          }},
     };
+    // The failures after the grids: in the normals (also where one grid too many took the place of the NRML tag),
+    // and in the texture names.
+    const std::set<std::string> gridsOnly = {"NRML tag", "normal not a number", "infinite normal",
+                                             "grid count beyond the file"};
+    const std::set<std::string> gridsAndNormals = {
+        "TEX tag",       "chunk size below 4", "chunk size beyond the file", "chunk size that wraps",
+        "one name only", "no NUL at all",      "second NUL beyond the chunk"};
     for (const auto& c : cases) {
         QlmWriterMap m = Good();
         c.spoil(m);
@@ -144,6 +153,21 @@ TEST(QlmFile, RefusesWhatCouldReadOutsideTheFile) {
         std::string error;
         EXPECT_FALSE(Parse(testsupport::WriteQlm(m), file, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
+        // Chunk by chunk: a failure after the grids leaves what read good before it.
+        const world::QlmRead expected = gridsOnly.contains(c.what)         ? world::QlmRead::GridsOnly
+                                        : gridsAndNormals.contains(c.what) ? world::QlmRead::GridsAndNormals
+                                                                           : world::QlmRead::Refused;
+        world::QlmFile read;
+        read.colourMapName = "before";
+        EXPECT_EQ(world::ReadQlm(testsupport::WriteQlm(m), read, error), expected) << c.what;
+        if (expected == world::QlmRead::Refused) {
+            EXPECT_EQ(read.colourMapName, "before") << c.what;
+            continue;
+        }
+        EXPECT_EQ(read.map.tilesX, 2) << c.what;
+        EXPECT_EQ(read.map.gridStart, (std::vector<int32_t>{0, 289})) << c.what;
+        EXPECT_EQ(read.map.packedNormals[3], expected == world::QlmRead::GridsAndNormals ? 0x7F007Fu : 0u) << c.what;
+        EXPECT_EQ(read.colourMapName, "") << c.what;
     }
 }
 

@@ -118,8 +118,8 @@ const Reason Share{"a share or weight: x / x, x - x or 0 x x in what is worked o
                    [](float x) { return x - x; }};
 const Reason Health{"a health or its maximum: 100 / maximum x health, and a later health - damage",
                     [](float x) { return 100 / x * x; }};
-const Reason ViewReach{"a distance the view squares and multiplies out to its far plane",
-                       [](float x) { return x * x * 64; }};
+const Reason FarPlane{"a view distance: the far plane lies 64 times out, and is a float",
+                      [](float x) { return x * 64; }};
 const Reason Pulse{"a pulse or wave: its phase is a sine of time x frequency", [](float x) { return std::sin(x); }};
 const Reason CyclePause{"the share of a cycle without drops: a drop's progress max(phase - pause, 0) / (1 - pause)",
                         [](float x) { return std::max(0.5f - x, 0.0f) * (x < 1 ? 1 / (1 - x) : 0.0f); }};
@@ -667,11 +667,12 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
          [](size_t) { return Num(world::GetHeapMgr()->LastDeferredDelay()); }},
 
         // The camera. Fields of view clamp; distances and offsets the camera places itself by reach as far as the
-        // view can square; the times it counts down and divides by take any number but an infinity above.
+        // view can square; the times it counts down and divides by take any number but an infinity above. The view
+        // distance is any whose far plane, 64 times out, is a float (1e30 too).
         {"cviewer",
          "setviewdist",
          cam + "setviewdist %",
-         {{RefusesBeyond(ViewReach, 1e15f)}},
+         {{Refuses(FarPlane, Shows([](float x) { return std::isfinite(x * 64) ? Is(x) : RefusedFor(FarPlane); }))}},
          camera([](const world::CViewer& c, size_t) { return c.ViewDistance(); })},
         {"cviewer", "setfov", cam + "setfov %", {{Clamps(0.1f, 3.1415927f)}}, Getter(cam + "getfov")},
         {"cviewer", "setfovstore", cam + "setfovstore %", {{Clamps(0.1f, 3.1415927f)}}, Getter(cam + "getfovstore")},
@@ -682,7 +683,12 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
          cam + "setfovcockpit %",
          {{Clamps(0.1f, 3.1415927f)}},
          Getter(cam + "getfovcockpit")},
-        {"cviewer", "setzoomspeed", cam + "setzoomspeed %", {{AtLeast(0.01f)}}, Getter(cam + "getzoomspeed")},
+        // max(x, 0.01): an infinite speed is kept.
+        {"cviewer",
+         "setzoomspeed",
+         cam + "setzoomspeed %",
+         {{Shows([](float x) { return std::isnan(x) ? Refused() : Is(std::max(x, 0.01f)); })}},
+         Getter(cam + "getzoomspeed")},
         {"cviewer", "setrot", cam + "setrot % % % %", Each(4, Refuses(Turn, Shows(UnitComponent))),
          Listed(cam + "getrot")},
         {"cviewer", "sethookoffset", cam + "sethookoffset % % %", Each(3, RefusesBeyond(Place, 1e17f)),
@@ -771,12 +777,13 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
          lamp([](const world::CLight& l, size_t) { return l.range; })},
 
         // The terrain: a potential source's place and strength (the potential is summed and differenced for its
-        // slope); the reference heights and potentials are only compared; y is not used by "getground", and a place
-        // beyond the map (an infinitely far one too) has the height 0.
+        // slope; a source infinitely far off adds strength / inf = 0, opposite infinite strengths would sum to none);
+        // the reference heights and potentials are only compared; y is not used by "getground", and a place beyond
+        // the map (an infinitely far one too) has the height 0.
         {"clevelmap",
          "addgamepot",
          map + ".addgamepot % % %",
-         {{Refuses(Place)}, {Refuses(Place)}, {Refuses(Share)}},
+         {{Stores()}, {Stores()}, {Refuses(Share)}},
          levelMap([](const world::CLevelMap& m, size_t arg) {
              if (m.GamePotentials().empty())
                  return NAN;
@@ -1052,7 +1059,8 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
         {"cglow", "setsizey", "/gfx/scene/glow.setsizey %", {{Refuses(Size)}}, glow([](const world::CGlow& g, size_t) {
              return g.sizeY;
          })},
-        {"cglow", "setattenuation", "/gfx/scene/glow.setattenuation % % %", Each(3, Refuses(Share)),
+        // a = 1 / (constant + linear d + quadratic d^2): an infinite coefficient dims the glow to nothing.
+        {"cglow", "setattenuation", "/gfx/scene/glow.setattenuation % % %", Each(3, Stores()),
          glow([](const world::CGlow& g, size_t arg) { return Component(g.attenuation, arg); })},
         {"cglow",
          "setspin",
@@ -1126,7 +1134,8 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
          "/gfx/scene/corona.setsizey %",
          {{Refuses(Size)}},
          corona([](const world::CCorona& c, size_t) { return c.sizeY; })},
-        {"ccorona", "setattenuation", "/gfx/scene/corona.setattenuation % % %", Each(3, Refuses(Share)),
+        // a = 1 / (constant + linear d + quadratic d^2): an infinite coefficient dims the corona to nothing.
+        {"ccorona", "setattenuation", "/gfx/scene/corona.setattenuation % % %", Each(3, Stores()),
          corona([](const world::CCorona& c, size_t arg) { return Component(c.attenuation, arg); })},
 
         // Effect meshes.
@@ -1328,7 +1337,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
     // A keyframe's time (given in milliseconds), colour (each channel a byte: 255 from 1 up, 0 from 0 down), size
     // factors and spin (given in degrees), as the template's shared list keeps it: time, x, y, the packed colour,
     // the spin.
-    const Outcome channel = Refuses(Colour, Shows([](float x) { return Is(ChannelByte(x)); }));
+    const Outcome channel = Shows([](float x) { return Is(ChannelByte(x)); });
     const std::vector<Arg> colourSample = {
         {Refuses(Sample, Stores(0.001f))}, {channel}, {channel}, {channel}, {Refuses(Size)}, {Refuses(Size)}};
     std::vector<Arg> colourSpinSample = colourSample;
@@ -1428,7 +1437,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
          "/ctrl/energy.sethealthscale %",
          {{Refuses(Share)}},
          Field<sim::CHealthCtrl2>("/ctrl/energy", [](const sim::CHealthCtrl2& t, size_t) { return t.scale; })},
-        // An infinite refresh time never refills, one of 0 refills at once, a negative one regenerates nothing.
+        // An infinite refresh time never refills, one of 0 refills at once, a negative one drains.
         {"chealthctrl2",
          "sethealthrefresh",
          "/ctrl/energy.sethealthrefresh %",
@@ -1600,11 +1609,12 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
          "/ctrl/csplineanimctrl2.settimescale %",
          {{Refuses(TimeScale)}},
          timeScale("/ctrl/csplineanimctrl2")},
-        // To the fraction of a path of samples at 0 and 4 s: a fraction of 1 or more is the end.
+        // To the fraction of a path of samples at 0 and 4 s: a fraction of 1 or more, an infinite one too, is the
+        // end; one below 0 is not clamped, and -inf would place the object infinitely far before the path.
         {"csplineanimctrl2",
          "goto",
          "/gfx/scene/flyer.ctrlcmd path {goto %}",
-         {{Refuses(Place, Shows([](float f) { return Is(std::min(f, 1.0f)); }))}},
+         {{RefusesBelow(Place, Shows([](float f) { return Is(std::min(f, 1.0f)); }))}},
          Getter("/gfx/scene/flyer.ctrlcmd path getprogress")},
         {"coffsetctrl2", "setoffset", "/gfx/scene/coffsetctrl2.ctrlcmd coffsetctrl2 {setoffset % % %}",
          Each(3, Refuses(Place)),

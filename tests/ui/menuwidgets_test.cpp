@@ -555,4 +555,39 @@ TEST_F(MenuWidgets, AnimationsPlayToTheirEndOnTheMenuClock) {
     EXPECT_EQ(player.TransEntryCount(), 0u);
 }
 
+// The tracks of one transform animation each measure their own segments: a rotation or a scale of other sample times
+// leaves the slide as it is alone (the inserted zero samples make each translation sample the offset of its own
+// segment), and each of them reaches its own end.
+TEST_F(MenuWidgets, ATransformAnimationsTracksPlayApartFromEachOther) {
+    Frame(0);
+    const struct {
+        const char* what;
+        std::vector<std::string> samples;
+        float rotation, scale;
+    } rows[] = {
+        {"slide", {}, 0, 1},
+        {"and turn", {"addrotsample 1000 90"}, 1.5707964f, 1},
+        {"and grow", {"addscalesample 1000 2 3"}, 0, 2},
+        {"all three", {"addscalesample 700 2 3", "addrotsample 1000 90"}, 1.5707964f, 2},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string anim = "/sys/menumgr2/move" + std::to_string(n);
+        const std::string path = "/sys/menumgr2/root/e" + std::to_string(n++);
+        auto* e = Make("cmenuelement", path, 100, 0, 10, 10);
+        Ok("create cmenutransanim " + anim);
+        Ok(anim + ".addtranssample 500 10 0; " + anim + ".addtranssample 1000 20 0");
+        for (const std::string& sample : row.samples)
+            Ok(anim + "." + sample);
+        Ok(path + ".playtransanim " + anim.substr(std::string("/sys/menumgr2/").size()) + " forward none");
+        for (int i = 0; i < 12; ++i) // frames that end on the samples' times
+            Frame(125);
+        EXPECT_NEAR(e->position.x, 130, 0.02);
+        EXPECT_NEAR(e->rotation, row.rotation, 1e-4);
+        EXPECT_NEAR(e->scale.x, row.scale, 1e-4);
+    }
+    EXPECT_EQ(menu->Animations().TransEntryCount(), 0u);
+}
+
 } // namespace

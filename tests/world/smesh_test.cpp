@@ -1,6 +1,10 @@
 // The mesh objects' visits and draws: which lists they enter, and what the sky and a mesh without a record draw.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <string>
+
 #include "game/services.h"
 #include "meshfixture.h"
 #include "render/framevisitcontext.h"
@@ -185,6 +189,35 @@ TEST_F(MeshObjects, TheFrameTakesTheLevelMapsTerrainFromItsSlot) {
     }
     world->Collect(*frame, nullptr, viewer);
     EXPECT_EQ(static_cast<render::FrameVisitContext&>(*frame).shadowTerrain, nullptr) << "none without a level map";
+}
+
+// The sun's projection squares half the camera's far plane when no shadow distance is set: a camera that sees as far
+// as the floats reach still gets a light camera that covers something, placed no farther out than a shadow distance
+// can be.
+TEST_F(MeshObjects, AFarPlaneAsFarAsTheFloatsReachLeavesTheSunsProjectionNumbers) {
+    world::InstallLevelWorld();
+    game::ILevelWorld* world = game::GetLevelWorld();
+    std::unique_ptr<game::IFrameContext> frame = world->CreateFrameContext();
+    device->States().SetShadowsEnabled(true);
+    render::CShadowBuffer* shadow = device->GetShadowBuffer();
+    ASSERT_NE(shadow, nullptr);
+    FlatTerrain terrain;
+    core::ServiceAttachment<const render::IShadowTerrain> map(render::shadowTerrainSlot, &terrain);
+    for (const char* distance : {"120", "1e16", "1e30", "5.3e36"}) {
+        SCOPED_TRACE(distance);
+        Ok(std::string("/cam.setviewdist ") + distance);
+        world->Collect(*frame, nullptr, viewer);
+        ASSERT_EQ(static_cast<render::FrameVisitContext&>(*frame).shadowBuffer, shadow);
+        for (const math::Mat4* m : {&shadow->lightView, &shadow->lightProjection, &shadow->textureMatrix})
+            for (const auto& row : m->m)
+                for (const float v : row)
+                    EXPECT_TRUE(std::isfinite(v));
+        for (const math::Plane& p : shadow->planes)
+            EXPECT_TRUE(std::isfinite(p.a) && std::isfinite(p.b) && std::isfinite(p.c) && std::isfinite(p.d));
+        // A map that covers something: a width the projection could not square would scale everything to nothing.
+        EXPECT_GT(shadow->lightProjection.m[0][0], 0.0f);
+        EXPECT_GT(shadow->lightProjection.m[2][2], 0.0f);
+    }
 }
 
 } // namespace

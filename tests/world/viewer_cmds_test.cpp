@@ -3,6 +3,7 @@
 // timings, the orbit interpolation's clocks).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <string>
@@ -186,6 +187,26 @@ TEST_F(CameraCommands, LinkRotationAndDistances) {
     Cam("setviewplane 12");
     Cam("sethookinertiaflag 1; /gfx/scene/viewer_000.setconsiderheightflag 0");
     EXPECT_EQ(Cam("gethookinertiaflag") + Cam("getconsiderheightflag"), "10");
+}
+
+// Zoom speed := max(x, 0.01): an infinite one is kept, and brings the field of view back to the stored one as soon as
+// any time passes (and not in a frame of no time).
+TEST_F(CameraCommands, AnInfiniteZoomSpeedRestoresTheFieldOfViewAtOnce) {
+    Cam("setzoomspeed -inf");
+    EXPECT_EQ(CamFloat("getzoomspeed"), 0.01f);
+    Cam("setzoomspeed inf");
+    EXPECT_EQ(CamFloat("getzoomspeed"), INFINITY);
+    Cam("setfovstore 1; /gfx/scene/viewer_000.setzoomflag 1; /gfx/scene/viewer_000.setfov 0.5");
+    camera->RestoreFov(1, 0);
+    EXPECT_EQ(camera->fovX, 0.5f);
+    camera->RestoreFov(0, 0.02f);
+    EXPECT_EQ(camera->fovX, 0.5f);
+    camera->RestoreFov(1, 0.02f);
+    EXPECT_EQ(camera->fovX, 1.0f);
+    EXPECT_EQ(camera->fovY, 1.0f);
+    Cam("setfovstore 0.4");
+    camera->RestoreFov(0.5f, 0.001f);
+    EXPECT_EQ(camera->fovX, 0.4f) << "also on the way down";
 }
 
 // The camera's own "setrot" refuses what every scene object's refuses, and its axes follow a quaternion whose

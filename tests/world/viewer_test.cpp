@@ -2,7 +2,11 @@
 // and the return of the turn offsets.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <string>
 
 #include "app/classes.h"
 #include "core/random.h"
@@ -65,6 +69,36 @@ TEST_F(ViewerTest, ANewCameraLooksAlongZInTheObserverMode) {
     EXPECT_EQ(camera->lookPoint.z, 500.0f);
     EXPECT_EQ(camera->GetTarget(), nullptr);
     EXPECT_TRUE(camera->WantsUpdate());
+}
+
+// Any view distance whose far plane (64 times out) is a float is taken, and the camera's projections, the sky's a
+// hundred times farther, and its frustum stay numbers; one whose far plane is none is refused and changes nothing.
+TEST_F(ViewerTest, AFarPlaneAnywhereInTheFloatRangeKeepsTheProjectionsNumbers) {
+    Screen(800, 600);
+    for (const float distance : {1e15f, 1e16f, 1e30f, FLT_MAX / 64}) {
+        SCOPED_TRACE(distance);
+        std::ostringstream command;
+        command << "/gfx/scene/viewer_000.setviewdist " << std::setprecision(9) << distance;
+        Ok(command.str());
+        EXPECT_EQ(camera->ViewDistance(), distance);
+        EXPECT_EQ(camera->farPlane, distance * 64);
+        camera->UpdateCamera(0.02f);
+        math::Mat4 sky;
+        camera->BuildSkyProjection(sky);
+        for (const math::Mat4* m : {&camera->projection, &sky, &camera->viewProjection})
+            for (const auto& row : m->m)
+                for (const float v : row)
+                    EXPECT_TRUE(std::isfinite(v));
+        EXPECT_FLOAT_EQ(sky.m[2][2], 1.0f);
+        EXPECT_FLOAT_EQ(sky.m[3][2], -5.0f);
+        for (const math::Plane& p : camera->planes)
+            EXPECT_TRUE(std::isfinite(p.a) && std::isfinite(p.b) && std::isfinite(p.c) && std::isfinite(p.d));
+        EXPECT_FALSE(camera->IsSphereOutside({0, 0, 1000}, 1)) << "a point ahead is in view";
+    }
+    for (const char* beyond : {"1e37", "inf", "-inf"})
+        EXPECT_NE(Err(std::string("/gfx/scene/viewer_000.setviewdist ") + beyond).find("value out of range."),
+                  std::string::npos);
+    EXPECT_EQ(camera->ViewDistance(), FLT_MAX / 64);
 }
 
 TEST_F(ViewerTest, ProjectionAt800By600) {
