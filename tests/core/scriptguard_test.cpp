@@ -188,8 +188,9 @@ TEST_F(ScriptGuard, ANewCommandsNamespaceIsReadAsTclReadsIt) {
         EXPECT_EQ(result.find("in a namespace that this machine's code made") != std::string::npos, row.refused)
             << result;
         EXPECT_EQ(made, *row.made != '\0') << result;
-        if (*row.made != '\0')
+        if (*row.made != '\0') {
             EXPECT_EQ(Ok(std::string("info commands ") + row.made), row.made);
+        }
     }
     EXPECT_EQ(Ok("info commands ::mission::*"), "::mission::hook");
 }

@@ -819,18 +819,26 @@ TEST_F(GameSession, WhatAClientNamesOnTheHostIsTheLevelsOwn) {
     ASSERT_NE(guns, nullptr);
     const uint32_t host = Ship(0)->GetHandle();
     const auto contact = [&](uint32_t other) {
+        core::NetContact touch;
+        touch.objectA = touch.subObjectA = ship;
+        touch.objectB = touch.subObjectB = other;
         NetMessage m;
-        net::BuildHit(m, {.objectA = ship, .subObjectA = ship, .objectB = other, .subObjectB = other});
+        net::BuildHit(m, touch);
         return m;
     };
     const auto state = [&](uint32_t object) {
+        net::ObjectState s;
+        s.object = object;
+        s.bits = net::SYNC_POSITION;
         NetMessage m;
-        net::BuildObjectState(m, net::SyncKind::Player, {.object = object, .bits = net::SYNC_POSITION});
+        net::BuildObjectState(m, net::SyncKind::Player, s);
         return m;
     };
     const auto salvo = [&](uint32_t object) {
+        core::NetPlayerShot shot;
+        shot.ship = object;
         NetMessage m;
-        net::BuildPlayerFireRequest(m, {.ship = object, .chargeTime = 0});
+        net::BuildPlayerFireRequest(m, shot);
         return m;
     };
     const auto chat = [&](uint32_t sender) {

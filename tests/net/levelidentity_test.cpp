@@ -328,23 +328,52 @@ TEST_F(HostileHost, EveryMessageOfTheHostFindsOnlyTheLevelsOwnObjects) {
         rows.push_back({refusal, m});
     };
     row("a respawn", [&](NetMessage& m) { net::BuildObjectId(m, net::NETMSG_RESPAWN, ship); });
-    row("a spawn", [&](NetMessage& m) { net::BuildSpawnPlayer(m, {.ship = ship, .playerName = "taken"}); });
-    row("a spawn", [&](NetMessage& m) {
-        net::BuildSpawnPlayer(m, {.ship = ship, .own = true, .healthPercent = 10, .playerName = "taken"});
-    });
+    for (const bool own : {false, true})
+        row("a spawn", [&](NetMessage& m) {
+            net::SpawnPlayer spawn;
+            spawn.ship = ship;
+            spawn.own = own;
+            spawn.healthPercent = 10;
+            spawn.playerName = "taken";
+            net::BuildSpawnPlayer(m, spawn);
+        });
     row("a removal", [&](NetMessage& m) { net::BuildObjectId(m, net::NETMSG_REMOVE_OBJECT, ship); });
-    row("a shot", [&](NetMessage& m) { net::BuildFireAtTarget(m, {.weaponSystem = guns->GetHandle()}); });
-    row("a shot", [&](NetMessage& m) { net::BuildFireAtPoint(m, {.weaponSystem = guns->GetHandle(), .distance = 9}); });
-    row("a salvo", [&](NetMessage& m) { net::BuildPlayerFire(m, {.ship = ship, .shots = 1}); });
-    row("a contact", [&](NetMessage& m) {
-        net::BuildHit(m, {.objectA = ship, .subObjectA = ship, .objectB = Ship(0)->GetHandle(),
-                          .subObjectB = Ship(0)->GetHandle()});
+    row("a shot", [&](NetMessage& m) {
+        core::NetShotAtTarget shot;
+        shot.weaponSystem = guns->GetHandle();
+        net::BuildFireAtTarget(m, shot);
     });
-    row("a health message", [&](NetMessage& m) { net::BuildHealth(m, {.object = ship, .health = 1}); });
+    row("a shot", [&](NetMessage& m) {
+        core::NetShotAtPoint shot;
+        shot.weaponSystem = guns->GetHandle();
+        shot.distance = 9;
+        net::BuildFireAtPoint(m, shot);
+    });
+    row("a salvo", [&](NetMessage& m) {
+        core::NetPlayerShot salvo;
+        salvo.ship = ship;
+        salvo.shots = 1;
+        net::BuildPlayerFire(m, salvo);
+    });
+    row("a contact", [&](NetMessage& m) {
+        core::NetContact contact;
+        contact.objectA = contact.subObjectA = ship;
+        contact.objectB = contact.subObjectB = Ship(0)->GetHandle();
+        net::BuildHit(m, contact);
+    });
+    row("a health message", [&](NetMessage& m) {
+        core::NetHealth health;
+        health.object = ship;
+        health.health = 1;
+        net::BuildHealth(m, health);
+    });
     row("a script event", [&](NetMessage& m) { net::BuildScriptEvent(m, {ship, "go"}); });
     row("an object state", [&](NetMessage& m) {
-        net::BuildObjectState(m, net::SyncKind::Plain,
-                              {.object = menu, .bits = net::SYNC_POSITION, .position = math::Vec3{9, 9, 9}});
+        net::ObjectState state;
+        state.object = menu;
+        state.bits = net::SYNC_POSITION;
+        state.position = math::Vec3{9, 9, 9};
+        net::BuildObjectState(m, net::SyncKind::Plain, state);
     });
     row("a chat line", [&](NetMessage& m) { net::BuildChat(m, {ship, "in the player's name"}); });
     for (int again = 0; again < 2; ++again)
