@@ -142,8 +142,7 @@ bool ScriptMayWriteFiles(std::string_view command) {
 }
 
 bool CTclManager::MayRunMarked(Mark mark, const CBase* object) const {
-    return mark == Mark::LevelObjects &&
-           (object == nullptr || Admits(Origin::OtherMachine, *object) == NotFound::None);
+    return mark == Mark::LevelObjects && (object == nullptr || Admits(Origin::OtherMachine, *object) == NotFound::None);
 }
 
 bool CTclManager::MayDo(Mark mark, std::string_view label) {

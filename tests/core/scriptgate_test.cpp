@@ -568,9 +568,9 @@ TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
 }
 
 // What this machine's code made stays this machine's in a level that came from another machine: the level's code
-// makes, replaces, deletes and renames none of its procedures, coroutines, aliases or traces, by any way Tcl has for it,
-// nor makes a command where this machine's code (or Tcl's) would call it in place of another. Each is refused with an
-// error that names the command, logged once, and the player's own hooks then run the player's own code. Before, the
+// makes, replaces, deletes and renames none of its procedures, coroutines, aliases or traces, by any way Tcl has for
+// it, nor makes a command where this machine's code (or Tcl's) would call it in place of another. Each is refused with
+// an error that names the command, logged once, and the player's own hooks then run the player's own code. Before, the
 // host's code replaced the body of a procedure the player's missions.qsc made, deleted another and renamed a third, and
 // the player's hook ran the host's body. The level's code still makes, replaces and deletes its own.
 TEST_F(ScriptGate, ALevelFromAnotherMachineLeavesThisMachinesCodeAsItMadeIt) {
@@ -615,15 +615,16 @@ TEST_F(ScriptGate, ALevelFromAnotherMachineLeavesThisMachinesCodeAsItMadeIt) {
         {"namespace delete ::mission", "namespace delete", {}},
         {"namespace eval ::lib {proc helper {} {}; namespace export *}; "
          "namespace eval ::mission {namespace import -force ::lib::*}",
-         "namespace export", {}},
+         "namespace export",
+         {}},
         {"interp alias {} mp_hook {} host_own", "interp", {}},
         {"oo::class create mp_hook", "oo::class", {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.script);
-        const std::string expected = "TCLScript: " + std::string(row.command) + " - " +
-                                     (row.refusal.empty() ? "not available to scripts that came from another machine."
-                                                          : row.refusal);
+        const std::string expected =
+            "TCLScript: " + std::string(row.command) + " - " +
+            (row.refusal.empty() ? "not available to scripts that came from another machine." : row.refusal);
         for (int again = 0; again < 2; ++again) {
             const std::string error = LevelErr(row.script);
             EXPECT_EQ(error.substr(0, error.find('\n')), expected);

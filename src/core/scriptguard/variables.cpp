@@ -33,9 +33,6 @@ ScriptVerdict Link(BoundedCall& c) {
     return {};
 }
 
-} // namespace core::scriptbounds::variables
-
-namespace core::scriptbounds::variables {
 namespace {
 
 // Whether unsetting the variable (as the command names it) takes away a trace, which only this machine's code makes:
