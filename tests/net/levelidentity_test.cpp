@@ -663,4 +663,43 @@ TEST_F(DownloadedPack, ThePlayersOwnHooksRunAsThePlayersInALevelFromAnotherMachi
         objects().Lookup(manager)->ClearEvents();
 }
 
+// The player's procedures stay the player's in a level the client downloaded: the level's script replaces, deletes and
+// renames none of those missions.qsc made, and the player's hook on the server's start runs the player's own bodies.
+// Before, the level replaced the body of one, deleted another and renamed a third, and the hook ran the host's body.
+// The level's own procedures are its to replace.
+TEST_F(DownloadedPack, ALevelFromAnotherMachineLeavesThePlayersProceduresAsTheyWere) {
+    folder.Write("data/arena.qrf",
+                 testsupport::MakePack({{"main.qsc", "create cscene /gfx/scene\n"
+                                                     "create cviewer /gfx/scene/viewer_000\n"
+                                                     "set ::tried {}\n"
+                                                     "lappend ::tried [catch {proc mp_hook {} {return host}}]\n"
+                                                     "lappend ::tried [catch {rename mp_kept {}}]\n"
+                                                     "lappend ::tried [catch {rename mp_named mp_moved}]\n"
+                                                     "proc mp_own {} {return first}\n"
+                                                     "proc mp_own {} {return second}\n"}}));
+    client->Disconnect();
+    server->Exit();
+    testsupport::CurrentDirectory inFolder(folder.Path());
+    ASSERT_TRUE(inFolder.Entered());
+    level->Exit();
+    objects().ReleaseObject(level);
+    core::CTclManager* tcl = core::GetTclManager();
+    tcl->Exit();
+    ASSERT_TRUE(tcl->Init());
+    // missions.qsc's procedures and its hook; the game loads its first level in the interpreter that ran them.
+    Ok("proc mp_hook {} {return player}; proc mp_kept {} {return kept}; proc mp_named {} {return named}");
+    Ok("/sys/netsvr.onevent init {set ::hooked [list [mp_hook] [mp_kept] [mp_named]]}");
+    level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    ASSERT_TRUE(level->LoadLevel("arena.qrf")) << tcl->GetResultText();
+    ASSERT_EQ(tcl->LevelOrigin(), core::Origin::OtherMachine);
+    EXPECT_EQ(Ok("set ::tried"), "1 1 1");
+    ASSERT_TRUE(server->Init());
+    EXPECT_EQ(Ok("set ::hooked"), "player kept named");
+    EXPECT_EQ(Ok("list [info commands mp_moved] [mp_own]"), "{} second");
+    EXPECT_EQ(Logged("proc refused: scripts that came from another machine make, replace, delete or rename no "
+                     "procedure, alias or trace that this machine's code made"),
+              1);
+    objects().Lookup("/sys/netsvr")->ClearEvents();
+}
+
 } // namespace
