@@ -15,6 +15,6 @@ set(VARNO_CORE_ROOMS
   services log codepage pathname random refcounted staticorder tcltime tclclocklibrary typedvalue vectortype interfaces
   poolallocator scriptsource origin tclobjref lastingchanges
   scriptguard
-  base commandprototype commandbinding classdescriptor objmanager tclmanager objectwords builtins
+  base commandprototype commandbinding classdescriptor objmanager namedobjects tclmanager objectwords builtins
   memmgr var scriptclass classlist kernel
   base_cmds tclmanager_cmds)

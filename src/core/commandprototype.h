@@ -39,7 +39,7 @@ enum class Numbers : uint8_t { Finite, Any };
 // nothing it does outlives the match or the level such code ran in: it reads, does nothing, or changes what the end of
 // either puts back as it was (KeepAsFound, lastingchanges.h); a command that reads a script file runs only the level's
 // own files for it (CTclManager::RunNamedScriptFile), and one that records the player's progress records none for it
-// (ScriptMayChangePlayerData). LevelObjects: only on an object that ends with the level (BelongsToLevel, objmanager.h),
+// (ScriptMayChangePlayerData). LevelObjects: only on an object that ends with the level (core::Admits, namedobjects.h),
 // for a command that changes the object it runs on (its events, its name, what it holds): what the level made, the
 // managers made anew for each level, and what such code made itself. Every other mark closes the command: nothing can
 // put back what it does to the player's files, settings, profile or progress, to the display mode and device, to the

@@ -349,7 +349,8 @@ bool IsOfClass(const CBase* object, std::string_view className);
 // an object it lies below, is claimed by the level that runs now or ends with it (ILevelExtent), or was made by such
 // code. What is the level's is known by the objects themselves, never by their names: a level's tree renamed, or an
 // object of this machine's given the name a tree had, is what it was. Everything else outlives the level: the root, the
-// engine's lasting managers, what this machine's scripts made elsewhere.
+// engine's lasting managers, what this machine's scripts made elsewhere. What another machine names is found through
+// core/namedobjects.h, which asks this.
 bool BelongsToLevel(const CBase& object);
 
 // Whether `object`, which had `handle`, is still alive: asked after running a script that may have deleted it (its

@@ -11,6 +11,7 @@
 #include "core/classdescriptor.h"
 #include "core/interfaces.h"
 #include "core/log.h"
+#include "core/namedobjects.h"
 #include "core/objmanager.h"
 #include "core/scriptguard/call.h"
 #include "core/scriptguard/gate.h"
@@ -142,7 +143,7 @@ bool ScriptMayWriteFiles(std::string_view command) {
 }
 
 bool CTclManager::MayRunMarked(Mark mark, const CBase* object) const {
-    return mark == Mark::LevelObjects && (object == nullptr || BelongsToLevel(*object));
+    return mark == Mark::LevelObjects && (object == nullptr || Admits(Origin::OtherMachine, *object) == NotFound::None);
 }
 
 bool CTclManager::MayDo(Mark mark, std::string_view label) {
@@ -200,7 +201,7 @@ bool MayReachArgument(const CBase& object) {
 }
 
 bool CTclManager::MayReachNamed(Origin namedBy, const CBase& object, const std::string& label) {
-    if (namedBy == Origin::ThisMachine || BelongsToLevel(object))
+    if (Admits(namedBy, object) == NotFound::None)
         return true;
     const std::string path = object.GetFullName();
     if (refusedCommands_.emplace(label + "\n" + path).second)
@@ -213,8 +214,7 @@ bool CTclManager::MayReachNamed(Origin namedBy, const CBase& object, const std::
 
 bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label) {
     CTclManager* tcl = GetTclManager();
-    return tcl != nullptr ? tcl->MayReachNamed(namedBy, object, label)
-                          : namedBy == Origin::ThisMachine || BelongsToLevel(object);
+    return tcl != nullptr ? tcl->MayReachNamed(namedBy, object, label) : Admits(namedBy, object) == NotFound::None;
 }
 
 void CTclManager::NetworkMatchBegins() {

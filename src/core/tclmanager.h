@@ -479,7 +479,7 @@ CBase* LookupArgument(std::string_view path, bool& refused);
 bool MayReachArgument(const CBase& object);
 // Whether code of that origin may reach the object that a name it gave earlier finds only now (a container's pending
 // member, an offset link by name, each named to a command on the level's objects): another machine's code only its
-// level's own objects, as when it named it. A refusal is logged once for the label and the object.
+// level's own objects, as when it named it (core::Admits). A refusal is logged once for the label and the object.
 bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label);
 
 // Whether a script command may write a file now: not while code that came from another machine runs (the player's

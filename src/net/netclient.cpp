@@ -16,6 +16,7 @@
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "media/inputmgr.h"
+#include "net/messageobjects.h"
 #include "net/messages.h"
 #include "net/netplayer.h"
 #include "net/services.h"
@@ -582,7 +583,14 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
                     spawn.playerName.c_str(), spawn.own ? " (own)" : "");
 }
 
-bool CNetClient::Act(const NetMessage& m, float t) {
+bool CNetClient::Act(const NetMessage& received, float t) {
+    // Every object the host names is found through the one resolver of what another machine names: the level's own,
+    // of the kind the message expects. The player's own objects are not there for it.
+    NetMessage m = received;
+    if (std::string refusal; !AdmitNamedObjects(m, refusal)) {
+        LogRefusal(refusal.c_str());
+        return true;
+    }
     switch (m.header.type) {
     case NETMSG_TIMER:
         timer25_ = 0.1f;

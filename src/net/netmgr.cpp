@@ -8,6 +8,7 @@
 #include "core/classlist.h"
 #include "core/lastingchanges.h"
 #include "core/log.h"
+#include "core/namedobjects.h"
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "core/tclmanager.h"
@@ -355,10 +356,11 @@ bool CNetMgr::RunScriptEvent(const NetMessage& message, const char** refusal) {
     core::CTclManager* tcl = core::GetTclManager();
     if (!ParseScriptEvent(message, event) || kernel == nullptr || tcl == nullptr)
         return false;
-    core::CBase* object = kernel->GetObjectByHandle(event.object);
-    if (object != nullptr && !core::BelongsToLevel(*object)) {
+    core::NotFound why = core::NotFound::None;
+    core::CBase* object = core::FindNamed(core::Origin::OtherMachine, event.object, core::AnyObject, &why);
+    if (why == core::NotFound::NotTheLevels) {
         if (refusal != nullptr)
-            *refusal = "a script event of an object that is not the level's";
+            *refusal = "a script event naming an object that is not the level's";
         return false;
     }
     core::CTclObjRef* script = object != nullptr ? object->FindEvent(event.name) : nullptr;

@@ -139,9 +139,10 @@ public:
     core::CBase* FindPlayer(int32_t playerId) const;
     // Runs the event the message (42, the host's "syncevent") names on the object it names, with the object current and
     // with the rights of the event script's author: the host's own code is charged to the host, as its remote Tcl is.
-    // Only the level's own objects are named so, known by identity (core::BelongsToLevel): the host sets off nothing of
-    // the player's (the player's own objects, the menu's managers). False (nothing runs) when the object or its event
-    // does not exist, or the object is not the level's: then `refusal`, when given, says so.
+    // The object is found as every object another machine names is (core::FindNamed): only the level's own, known by
+    // identity, so the host sets off nothing of the player's (the player's own objects, the menu's managers). False
+    // (nothing runs) when the object or its event does not exist, or the object is not the level's: then `refusal`,
+    // when given, says so.
     static bool RunScriptEvent(const NetMessage& message, const char** refusal = nullptr);
 
     void AttachServer(INetServerSession* server) { server_ = server; }

@@ -17,6 +17,7 @@
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "media/inputmgr.h"
+#include "net/messageobjects.h"
 #include "net/messages.h"
 #include "net/netplayer.h"
 #include "net/services.h"
@@ -754,6 +755,10 @@ void CNetServer::Spawn(size_t index, const NetMessage& message) {
 CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float t) {
     if (index >= slots_.size())
         return Verdict::Ignored;
+    // Every object a client names is found through the one resolver of what another machine names: the level's own,
+    // of the kind the message expects. The host's own objects beyond the level are not there for it.
+    if (std::string refusal; !AdmitNamedObjects(m, refusal))
+        return RefusePlay(index, refusal.c_str());
     switch (m.header.type) {
     case NETMSG_CHAT:
         return RelayChat(index, m);

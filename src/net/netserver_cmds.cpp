@@ -1,9 +1,10 @@
 // The script commands of the game server "/sys/netsvr".
 #include "core/commandbinding.h"
 #include "core/commandprototype.h"
-#include "core/objmanager.h"
+#include "core/namedobjects.h"
 #include "core/tclmanager.h"
 #include "core/tclobjref.h"
+#include "net/messageobjects.h"
 #include "net/netserver.h"
 #include "net/services.h"
 #include "world/obj.h"
@@ -17,19 +18,14 @@ bool CmdSetServerName(core::CBase*, core::CCommandPrototype* p) {
     return true;
 }
 
-world::CObj* SceneObject(core::CCommandPrototype* p) {
-    return world::AsObj(core::LookupArgument(p->ArgString(0)));
-}
-
-// The object, when it may be replicated: code from another machine names only its level's own objects, as "setnet"
-// runs only on them.
+// The scene object, when it may be replicated: code from another machine names only its level's own objects, as
+// "setnet" runs only on them.
 world::CObj* ReplicatedObject(core::CBase* o, core::CCommandPrototype* p) {
-    world::CObj* object = SceneObject(p);
-    if (object != nullptr && core::RunningOrigin() == core::Origin::OtherMachine && !core::BelongsToLevel(*object)) {
+    core::NotFound why = core::NotFound::None;
+    core::CBase* object = core::FindNamed(core::RunningOrigin(), p->ArgString(0), kinds::SceneObject, &why);
+    if (why == core::NotFound::NotTheLevels)
         p->FailFor(o, "refused: scripts that came from another machine name only their level's own objects.");
-        return nullptr;
-    }
-    return object;
+    return world::AsObj(object);
 }
 
 bool CmdAddSyncObj(core::CBase* o, core::CCommandPrototype* p) {

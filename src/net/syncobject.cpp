@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/namedobjects.h"
 #include "core/objmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
+#include "net/messageobjects.h"
 #include "net/netclock.h"
 #include "world/ctrl2instance.h"
 #include "world/obj.h"
@@ -437,8 +439,12 @@ size_t PlayerSyncObject::Deserialize(const NetMessage& message, float r) {
     }
     controls.gunHatch = DecodeControl(b.gunHatch);
     IPlayerSync* player = Player();
+    // The turret's target is named by the other machine: one it does not reach is none.
     if ((b.bits & PLAYER_TURRET) && player != nullptr)
-        player->SetTurret(b.turretTarget, b.turretBehaviour);
+        player->SetTurret(core::FindNamed(core::Origin::OtherMachine, b.turretTarget, kinds::SceneObject) != nullptr
+                              ? b.turretTarget
+                              : 0,
+                          b.turretBehaviour);
     if ((b.bits & PLAYER_FLIGHT_MODE) && b.flightMode != flightMode) {
         if (player != nullptr)
             player->SetFlightMode(b.flightMode);
@@ -507,8 +513,8 @@ bool SyncTable::Receive(const NetMessage& message, float t, float firstTake) {
         return false;
     SyncObject* record = Find(id);
     if (record == nullptr) {
-        core::CObjManager* kernel = core::GetObjManager();
-        world::CObj* object = kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(id)) : nullptr;
+        // Named by the other machine (AdmitNamedObjects let it through).
+        world::CObj* object = world::AsObj(core::FindNamed(core::Origin::OtherMachine, id, kinds::SceneObject));
         if (object == nullptr)
             return false;
         auto fresh = CreateSyncObject(*object);

@@ -567,6 +567,93 @@ TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
     EXPECT_EQ(LevelOk("proc a.b {} {return dotted}; a.b"), "dotted");
 }
 
+// What this machine's code made stays this machine's in a level that came from another machine: the level's code
+// makes, replaces, deletes and renames none of its procedures, coroutines, aliases or traces, by any way Tcl has for
+// it, nor makes a command where this machine's code (or Tcl's) would call it in place of another. Each is refused with
+// an error that names the command, logged once, and the player's own hooks then run the player's own code. Before, the
+// host's code replaced the body of a procedure the player's missions.qsc made, deleted another and renamed a third, and
+// the player's hook ran the host's body. The level's code still makes, replaces and deletes its own.
+TEST_F(ScriptGate, ALevelFromAnotherMachineLeavesThisMachinesCodeAsItMadeIt) {
+    Ok("proc mp_hook {} {return player}; proc mp_kept {} {return kept}; proc mp_named {} {return named}");
+    Ok("coroutine mp_gen apply {{} {while 1 {yield player}}}; interp alias {} mp_alias {} mp_kept");
+    Ok("proc mp_noted args {incr ::noted}; set ::noted 0; set ::mp_watched 0; "
+       "trace add variable ::mp_watched write mp_noted; array set ::mp_table {a 1 b 2}; "
+       "trace add variable ::mp_table(a) write mp_noted; trace add command mp_kept delete mp_noted");
+    Ok("proc helper {} {return player}; namespace eval ::mission {proc hook {} {helper}}");
+    LevelOk("proc host_own {} {return host}");
+    const std::string replaces = "refused: scripts that came from another machine make, replace, delete or rename no "
+                                 "procedure, alias or trace that this machine's code made.";
+    const std::string procedureOnly =
+        "refused: scripts that came from another machine rename, delete or replace no command but a procedure.";
+    const std::string inNamespace =
+        "refused: scripts that came from another machine make no command in a namespace that this machine's code made.";
+    const struct {
+        const char* script;
+        const char* command;
+        const std::string& refusal; // empty: the command is absent
+    } rows[] = {
+        {"proc mp_hook {} {return host}", "proc", replaces},
+        {"rename mp_kept {}", "rename", replaces},
+        {"rename mp_named mp_moved", "rename", replaces},
+        {"coroutine mp_gen apply {{} {yield host}}", "coroutine", replaces},
+        {"coroutine mp_hook apply {{} {yield host}}", "coroutine", replaces},
+        {"proc mp_alias {} {return host}", "proc", procedureOnly},
+        {"rename mp_alias {}", "rename", procedureOnly},
+        {"coroutine mp_alias apply {{} {yield host}}", "coroutine", procedureOnly},
+        {"unset ::mp_watched", "unset", replaces},
+        {"unset -nocomplain ::mp_table", "unset", replaces},
+        {"array unset ::mp_table a*", "array unset", replaces},
+        {"upvar #0 ::mp_watched w; unset w", "unset", replaces},
+        // a command this machine's code would call in place of the one it calls
+        {"namespace eval ::mission {proc helper {} {return host}}", "proc", inNamespace},
+        {"proc ::mission::helper {} {return host}", "proc", inNamespace},
+        {"rename host_own ::mission::helper", "rename", inNamespace},
+        {"namespace eval ::mission::tcl::mathfunc {proc max args {return 0}}", "proc", inNamespace},
+        {"namespace eval ::tcl::clock {proc set args {}}", "proc", inNamespace},
+        // ways Tcl has that such code does not have at all
+        {"trace remove variable ::mp_watched write mp_noted", "trace", {}},
+        {"namespace delete ::mission", "namespace delete", {}},
+        {"namespace eval ::lib {proc helper {} {}; namespace export *}; "
+         "namespace eval ::mission {namespace import -force ::lib::*}",
+         "namespace export",
+         {}},
+        {"interp alias {} mp_hook {} host_own", "interp", {}},
+        {"oo::class create mp_hook", "oo::class", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        const std::string expected =
+            "TCLScript: " + std::string(row.command) + " - " +
+            (row.refusal.empty() ? "not available to scripts that came from another machine." : row.refusal);
+        for (int again = 0; again < 2; ++again) {
+            const std::string error = LevelErr(row.script);
+            EXPECT_EQ(error.substr(0, error.find('\n')), expected);
+        }
+    }
+    // Each refusal is logged once, however often it comes.
+    const auto logged = [&](const std::string& command, const std::string& refusal) {
+        return Logged(command + " " + refusal.substr(0, refusal.size() - 1));
+    };
+    EXPECT_EQ(logged("proc", replaces), 1);
+    EXPECT_EQ(logged("rename", replaces), 1);
+    EXPECT_EQ(logged("proc", inNamespace), 1);
+    EXPECT_EQ(Logged("TCLScript: trace - not available"), 1);
+    // The player's hooks run the player's code, its traces and its namespace's look-ups are as they were, and so is
+    // Tcl's own code.
+    EXPECT_EQ(Ok("list [mp_hook] [mp_kept] [mp_named] [mp_gen] [mp_alias] [::mission::hook]"),
+              "player kept named player kept player");
+    EXPECT_EQ(Ok("info commands mp_moved"), "");
+    EXPECT_EQ(Ok("set ::mp_watched 1; set ::mp_table(a) 2; set ::noted"), "2");
+    EXPECT_EQ(Ok("list [info commands ::mission::helper] [info commands ::mission::tcl::mathfunc::*] "
+                 "[info commands ::tcl::clock::set]"),
+              "{} {} {}");
+    // The level's own: made, replaced, renamed and deleted, in a namespace of its own too.
+    EXPECT_EQ(LevelOk("proc host_own {} {return again}; rename host_own host_moved; set r [host_moved]; "
+                      "rename host_moved {}; namespace eval ::hud {proc show {} {return shown}}; "
+                      "rename ::hud::show ::hud::sub::shown; list $r [::hud::sub::shown] [info commands host_*]"),
+              "again shown {}");
+}
+
 // The guard's own look-ups run no script: a trace this machine put on a variable or an array is not fired by the
 // look at a command (where whatever it ran would escape the guard); what cannot be known without it is taken as
 // past the bound.

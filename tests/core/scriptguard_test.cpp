@@ -143,10 +143,56 @@ TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
             << honest[i] << "\n-> " << tcl().GetResultText();
         EXPECT_EQ(tcl().GetResultText(), unguarded[i]) << honest[i];
     }
+    // The level makes procedures of its own: those this machine's own run made are this machine's, for no other
+    // machine's code to replace.
+    Ok("rename fact {}; rename down {}");
     for (size_t i = 0; i < std::size(honest); ++i)
         EXPECT_EQ(LevelOk(honest[i]), unguarded[i]) << honest[i];
     EXPECT_EQ(Logged("refused"), 0);
     EXPECT_EQ(Logged("not available"), 0);
+}
+
+// Where a new command of a level from another machine goes is read as Tcl reads its name, from wherever its code runs:
+// absolute or from the current namespace, parts apart by two colons or more. It goes into the level's own namespaces
+// and none of this machine's ("::mission"), and Tcl itself puts it where the guard read it: in the level's namespace,
+// or nowhere (a namespace Tcl does not find makes the command fail by itself).
+TEST_F(ScriptGuard, ANewCommandsNamespaceIsReadAsTclReadsIt) {
+    Ok("namespace eval ::mission {proc hook {} {return player}}");
+    LevelOk("namespace eval ::hud {namespace eval sub {}}; proc ::hud::old {} {}");
+    const struct {
+        const char* where; // the namespace the level's code runs in
+        const char* make;
+        const char* made; // the command made; empty: none
+        bool refused;
+    } rows[] = {
+        {"::", "proc :::::hud::a {} {}", "::hud::a", false},
+        {"::", "proc hud:::sub::b {} {}", "::hud::sub::b", false},
+        {"::hud", "proc c {} {}", "::hud::c", false},
+        {"::hud", "proc sub::d {} {}", "::hud::sub::d", false},
+        {"::hud::sub", "coroutine e apply {{} {yield}}", "::hud::sub::e", false},
+        {"::hud", "proc mission::f {} {}", "", false},
+        {"::hud", "rename ::hud::old fresh::h", "::hud::fresh::h", false},
+        {"::", "proc mission::i {} {}", "", true},
+        {"::", "proc :::mission::j {} {}", "", true},
+        {"::", "proc ::mission:::::k {} {}", "", true},
+        {"::hud", "proc ::mission::l {} {}", "", true},
+        {"::mission", "proc m {} {}", "", true},
+        {"::", "namespace eval mission {proc n {} {}}", "", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.where) + ": " + row.make);
+        const std::string script = std::string("namespace eval ") + row.where + " {" + row.make + "}";
+        std::string result;
+        kernel->Tcl().SetLevelOrigin(core::Origin::OtherMachine);
+        const bool made = kernel->EvalAs(core::Origin::OtherMachine, script, &result);
+        EXPECT_EQ(result.find("in a namespace that this machine's code made") != std::string::npos, row.refused)
+            << result;
+        EXPECT_EQ(made, *row.made != '\0') << result;
+        if (*row.made != '\0') {
+            EXPECT_EQ(Ok(std::string("info commands ") + row.made), row.made);
+        }
+    }
+    EXPECT_EQ(Ok("info commands ::mission::*"), "::mission::hook");
 }
 
 // Child interpreters are absent for such scripts: none can be made, and one this machine made is out of reach, so

@@ -802,6 +802,84 @@ TEST_F(GameSession, AContactIsTakenOnlyWhereBothOfItsObjectsAre) {
     EXPECT_EQ(Logged("a contact between objects far apart"), 1);
 }
 
+// What a client's messages name on the host is found through the same resolver as what a host names on a client: the
+// level's own objects only. Each row names the host's own object beyond the level (what its missions.qsc made, here a
+// ship of its own with a player controller): a contact, a salvo, an object state and a chat line naming it are refused
+// and logged once, and a shot at it flies at no target. The same messages naming the level's objects are taken.
+TEST_F(GameSession, WhatAClientNamesOnTheHostIsTheLevelsOwn) {
+    auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    ASSERT_NE(level, nullptr);
+    auto peer = Peer();
+    Join(*peer);
+    const uint32_t ship = Spawn(*peer, "visitor");
+    ASSERT_NE(ship, 0u);
+    Ok("create cnetplayer /mine; /mine.attachctrl2 /ctrl/ship");
+    const uint32_t mine = Find<core::CBase>("/mine")->GetHandle();
+    auto* guns = Find<WeaponSys>(Ship(1)->GetFullName() + "/guns");
+    ASSERT_NE(guns, nullptr);
+    const uint32_t host = Ship(0)->GetHandle();
+    const auto contact = [&](uint32_t other) {
+        core::NetContact touch;
+        touch.objectA = touch.subObjectA = ship;
+        touch.objectB = touch.subObjectB = other;
+        NetMessage m;
+        net::BuildHit(m, touch);
+        return m;
+    };
+    const auto state = [&](uint32_t object) {
+        net::ObjectState s;
+        s.object = object;
+        s.bits = net::SYNC_POSITION;
+        NetMessage m;
+        net::BuildObjectState(m, net::SyncKind::Player, s);
+        return m;
+    };
+    const auto salvo = [&](uint32_t object) {
+        core::NetPlayerShot shot;
+        shot.ship = object;
+        NetMessage m;
+        net::BuildPlayerFireRequest(m, shot);
+        return m;
+    };
+    const auto chat = [&](uint32_t sender) {
+        NetMessage m;
+        net::BuildChat(m, {sender, "hello"});
+        return m;
+    };
+    const struct {
+        const char* refusal;
+        NetMessage message;
+    } rows[] = {
+        {"a contact", contact(mine)},
+        {"an object state", state(mine)},
+        {"a salvo request", salvo(mine)},
+        {"a chat line", chat(mine)},
+    };
+    for (int again = 0; again < 2; ++again)
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.refusal);
+            const uint32_t refused = server->RefusedMessages();
+            Send(*peer, row.message);
+            EXPECT_EQ(server->RefusedMessages(), refused + 1);
+            EXPECT_EQ(Logged(std::string(row.refusal) + " naming an object that is not the level's"), 1);
+        }
+    EXPECT_TRUE(dynamic_cast<ShipCtrlInstance*>(net::PlayerControllerOf(Find<world::CObj>("/mine")))->shots.empty());
+    // A shot at the host's own object flies at none; one at the host's ship flies at it.
+    for (const uint32_t target : {mine, host}) {
+        clock.Advance(1000);
+        NetMessage m;
+        net::BuildFireAtTargetRequest(m, net::FireAtTargetRequest{guns->GetHandle(), target, 0});
+        Send(*peer, m);
+    }
+    EXPECT_EQ(guns->fired, (std::vector<std::string>{"target 0 0", "target " + std::to_string(host) + " 0"}));
+    // The level's own, named alike, are taken.
+    const uint32_t refused = server->RefusedMessages();
+    Send(*peer, state(ship));
+    Send(*peer, chat(ship));
+    EXPECT_EQ(server->RefusedMessages(), refused);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+}
+
 // A hostile server against the game client.
 TEST_F(GameSession, AClientTakesOnlyItsOwnClockAnswersAndAPingFloodDoesNotStopItsSends) {
     auto hostile = HostileServer();

@@ -126,9 +126,16 @@ public:
         fired.push_back("point " + std::to_string(static_cast<int>(distance)) + " " + std::to_string(slot));
         return true;
     }
-    bool ReplayFireAtTarget(const core::NetShotAtTarget&) override { return true; }
-    bool ReplayFireAtPoint(const core::NetShotAtPoint&) override { return true; }
+    bool ReplayFireAtTarget(const core::NetShotAtTarget& shot) override {
+        replayed.push_back("target " + std::to_string(shot.target));
+        return true;
+    }
+    bool ReplayFireAtPoint(const core::NetShotAtPoint&) override {
+        replayed.push_back("point");
+        return true;
+    }
     std::vector<std::string> fired;
+    std::vector<std::string> replayed; // the host's shots, as a client replays them
     static bool ClassInit(core::CClassDescriptor* d, core::CObjManager* k) {
         core::SetListedParent(d, k);
         return true;
@@ -348,6 +355,10 @@ protected:
     }
 
     testsupport::FakeClock clock;
+    // The match's level while a test makes no level manager of its own (which then stands in front of it): what lies
+    // below the root but "/sys", the pools' ships and the scene among it. Another machine names only its objects.
+    testsupport::RootTreesLevel matchLevel;
+    core::ServiceAttachment<core::ILevelExtent> matchLevelAttached{core::levelExtentSlot, &matchLevel};
     std::vector<std::string> log;
     int sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
     std::unique_ptr<platform::net::ListenSocket> listen;

@@ -7,6 +7,7 @@
 #include "files/downloadedpacks.h"
 #include "game/levelpack.h"
 #include "net/leveltransfer.h"
+#include "net/messageobjects.h"
 #include "platform/os/filesystem.h"
 #include "support/qrffixture.h"
 #include "ui/classes.h"
@@ -289,12 +290,215 @@ TEST_F(HostileHost, TheHostsScriptEventSetsOffOnlyTheLevelsEventsWithTheirAuthor
         fire(path);
     EXPECT_EQ(mgr->playerName, "host");
     EXPECT_EQ(Ok("list [info exists ::manager] [set ::own]"), "0 0");
-    EXPECT_EQ(Logged("refused from the server: a script event of an object that is not the level's"), 1);
+    EXPECT_EQ(Logged("refused from the server: a script event naming an object that is not the level's"), 1);
     const uint64_t used = tcl->NetworkShareUsedUs();
     fire("/gfx/hosts");
     EXPECT_EQ(Ok("set ::hosts"), "1");
     EXPECT_GT(tcl->NetworkShareUsedUs(), used);
     EXPECT_TRUE(client->IsConnected());
+}
+
+// Every object the host names in a message is found through the one resolver of what another machine names: only the
+// level's own, of the kind the message takes. Before, a host whose own object took the number of the player's "/mine"
+// respawned it, and /mine's own "mpinit_other" event ran with the player's rights ("setplayername" succeeded); its
+// spawn, removal, shots, salvo, contact, health, object state and chat reached the player's objects the same way. Each
+// row names one of the player's own objects beyond the level, of the kind its message takes: nothing of it runs or
+// changes, the refusal is logged once however often it comes, and the client plays on.
+TEST_F(HostileHost, EveryMessageOfTheHostFindsOnlyTheLevelsOwnObjects) {
+    // What the player's missions.qsc or menu made beyond the level: a ship with a player controller, health and a
+    // weapon system, whose events change the player's name, and a menu's scene object.
+    Ok("create chealthctrl2 /ctrl/health; /ctrl/health.sethealthpts 100");
+    Ok("create cnetplayer /mine; /mine.attachctrl2 /ctrl/ship; /mine.attachctrl2 /ctrl/health; "
+       "create cweaponsys /mine/guns");
+    for (const char* event : {"mpinit_other", "mpinit_own", "go", "init"})
+        Ok(std::string("/mine.onevent ") + event + " {/sys/netmgr.setplayername mallory}");
+    Ok("create cobj /menu/back; /menu/back.setpos 1 2 3");
+    auto* mine = Find<net::CNetPlayer>("/mine");
+    auto* guns = Find<WeaponSys>("/mine/guns");
+    auto* controls = dynamic_cast<ShipCtrlInstance*>(net::PlayerControllerOf(mine));
+    ASSERT_NE(controls, nullptr);
+    const uint32_t ship = mine->GetHandle();
+    const uint32_t menu = Find<core::CBase>("/menu/back")->GetHandle();
+    struct Row {
+        const char* refusal;
+        NetMessage message;
+    };
+    std::vector<Row> rows;
+    const auto row = [&](const char* refusal, auto build) {
+        NetMessage m;
+        build(m);
+        rows.push_back({refusal, m});
+    };
+    row("a respawn", [&](NetMessage& m) { net::BuildObjectId(m, net::NETMSG_RESPAWN, ship); });
+    for (const bool own : {false, true})
+        row("a spawn", [&](NetMessage& m) {
+            net::SpawnPlayer spawn;
+            spawn.ship = ship;
+            spawn.own = own;
+            spawn.healthPercent = 10;
+            spawn.playerName = "taken";
+            net::BuildSpawnPlayer(m, spawn);
+        });
+    row("a removal", [&](NetMessage& m) { net::BuildObjectId(m, net::NETMSG_REMOVE_OBJECT, ship); });
+    row("a shot", [&](NetMessage& m) {
+        core::NetShotAtTarget shot;
+        shot.weaponSystem = guns->GetHandle();
+        net::BuildFireAtTarget(m, shot);
+    });
+    row("a shot", [&](NetMessage& m) {
+        core::NetShotAtPoint shot;
+        shot.weaponSystem = guns->GetHandle();
+        shot.distance = 9;
+        net::BuildFireAtPoint(m, shot);
+    });
+    row("a salvo", [&](NetMessage& m) {
+        core::NetPlayerShot salvo;
+        salvo.ship = ship;
+        salvo.shots = 1;
+        net::BuildPlayerFire(m, salvo);
+    });
+    row("a contact", [&](NetMessage& m) {
+        core::NetContact contact;
+        contact.objectA = contact.subObjectA = ship;
+        contact.objectB = contact.subObjectB = Ship(0)->GetHandle();
+        net::BuildHit(m, contact);
+    });
+    row("a health message", [&](NetMessage& m) {
+        core::NetHealth health;
+        health.object = ship;
+        health.health = 1;
+        net::BuildHealth(m, health);
+    });
+    row("a script event", [&](NetMessage& m) { net::BuildScriptEvent(m, {ship, "go"}); });
+    row("an object state", [&](NetMessage& m) {
+        net::ObjectState state;
+        state.object = menu;
+        state.bits = net::SYNC_POSITION;
+        state.position = math::Vec3{9, 9, 9};
+        net::BuildObjectState(m, net::SyncKind::Plain, state);
+    });
+    row("a chat line", [&](NetMessage& m) { net::BuildChat(m, {ship, "in the player's name"}); });
+    for (int again = 0; again < 2; ++again)
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.refusal);
+            ToClient(*hostile, r.message);
+            EXPECT_EQ(Logged(std::string("refused from the server: ") + r.refusal +
+                             " naming an object that is not the level's"),
+                      1);
+        }
+    EXPECT_EQ(mgr->playerName, "host");
+    EXPECT_EQ(mine->playerName, "");
+    EXPECT_FALSE(mine->own);
+    EXPECT_EQ(client->OwnRecords().Find(ship), nullptr);
+    EXPECT_EQ(controls->unlocks, 0);
+    EXPECT_TRUE(controls->shots.empty());
+    EXPECT_TRUE(guns->replayed.empty());
+    EXPECT_FLOAT_EQ(net::HealthOf(mine)->GetHealth(), 100.0f);
+    EXPECT_EQ(Ok("/menu/back.getpos"), "1.0 2.0 3.0");
+    EXPECT_EQ(client->ReceivedRecords()->Find(menu), nullptr);
+    EXPECT_EQ(objects().Lookup("/mine"), mine);
+    EXPECT_TRUE(client->IsConnected());
+}
+
+// What each message takes, field by field, as the layouts of the wire protocol and the Parts of the server, the
+// client and replication give it: the kind of object each id names (a ship for a spawn, a removal and a respawn, a
+// weapon system for a shot, a ship with a player controller for a salvo, an object with health for a health message,
+// a scene object for an object state, a shot's target, generator and projectile and a contact's sides, any object for
+// a script event), and which ids may name none (a shot's target and generator). Each field takes the level's own object
+// of its kind; an object of another kind, or the player's own of the same kind, refuses the message, or names none
+// where the field may name none. Every id the messages carry is in the table, and nothing else.
+TEST_F(NamingHost, EachMessageTakesOnlyTheLevelsObjectsOfTheKindItsLayoutNames) {
+    Ok("create chealthctrl2 /ctrl/health; /ctrl/health.sethealthpts 100");
+    for (const char* path : {"/gfx/scene/ship", "/mine/ship"})
+        Ok(std::string("create cnetplayer ") + path + "; " + path + ".attachctrl2 /ctrl/ship; " + path +
+           ".attachctrl2 /ctrl/health");
+    Ok("create cplayer /gfx/scene/player; /gfx/scene/player.attachctrl2 /ctrl/ship");
+    Ok("create cweaponsys /gfx/scene/guns; create cobj /gfx/scene/rock; create cbase /cnt/plain");
+    Ok("create cweaponsys /mine/guns; create cobj /mine/rock");
+    const auto id = [&](const char* path) { return Find<core::CBase>(path)->GetHandle(); };
+    // The player's own object of each kind, beyond the level.
+    const std::map<std::string, const char*> mine = {{"/gfx/scene/ship", "/mine/ship"},
+                                                     {"/gfx/scene/player", "/mine/ship"},
+                                                     {"/gfx/scene/guns", "/mine/guns"},
+                                                     {"/gfx/scene/rock", "/mine/rock"},
+                                                     {"/cnt/plain", "/mine"}};
+    const char* ship = "a player's ship";
+    const char* scene = "a scene object";
+    const char* weapons = "a weapon system";
+    const char* flying = "a ship with a player controller";
+    const struct {
+        uint32_t type;
+        size_t offset;
+        const char* message;
+        const char* kind;
+        const char* right; // the level's object of the field's kind
+        const char* wrong; // the level's object of another kind; null: every object is of its kind
+        bool mayNameNone;
+    } fields[] = {
+        {net::NETMSG_CHAT, 10, "a chat line", ship, "/gfx/scene/ship", "/gfx/scene/player", false},
+        {net::NETMSG_OBJECT_STATE, 10, "an object state", scene, "/gfx/scene/rock", "/cnt/plain", false},
+        {net::NETMSG_SPAWN_PLAYER, 10, "a spawn", ship, "/gfx/scene/ship", "/gfx/scene/player", false},
+        {net::NETMSG_REMOVE_OBJECT, 10, "a removal", ship, "/gfx/scene/ship", "/gfx/scene/rock", false},
+        {net::NETMSG_RESPAWN, 10, "a respawn", ship, "/gfx/scene/ship", "/gfx/scene/player", false},
+        {net::NETMSG_FIRE_AT_TARGET_REQUEST, 10, "a shot request", weapons, "/gfx/scene/guns", "/gfx/scene/rock",
+         false},
+        {net::NETMSG_FIRE_AT_TARGET_REQUEST, 14, "", scene, "/gfx/scene/rock", "/cnt/plain", true},
+        {net::NETMSG_FIRE_AT_TARGET, 10, "a shot", weapons, "/gfx/scene/guns", "/gfx/scene/rock", false},
+        {net::NETMSG_FIRE_AT_TARGET, 14, "", scene, "/gfx/scene/rock", "/cnt/plain", true},
+        {net::NETMSG_FIRE_AT_TARGET, 22, "", scene, "/gfx/scene/rock", "/cnt/plain", true},
+        {net::NETMSG_FIRE_AT_TARGET, 26, "a shot's projectile", scene, "/gfx/scene/rock", "/cnt/plain", false},
+        {net::NETMSG_FIRE_AT_POINT_REQUEST, 10, "a shot request", weapons, "/gfx/scene/guns", "/gfx/scene/rock", false},
+        {net::NETMSG_FIRE_AT_POINT, 10, "a shot", weapons, "/gfx/scene/guns", "/gfx/scene/rock", false},
+        {net::NETMSG_FIRE_AT_POINT, 18, "", scene, "/gfx/scene/rock", "/cnt/plain", true},
+        {net::NETMSG_FIRE_AT_POINT, 22, "a shot's projectile", scene, "/gfx/scene/rock", "/cnt/plain", false},
+        {net::NETMSG_PLAYER_FIRE_REQUEST, 10, "a salvo request", flying, "/gfx/scene/player", "/gfx/scene/rock", false},
+        {net::NETMSG_PLAYER_FIRE, 10, "a salvo", flying, "/gfx/scene/player", "/gfx/scene/rock", false},
+        {net::NETMSG_HIT, 38, "a contact", scene, "/gfx/scene/rock", "/cnt/plain", false},
+        {net::NETMSG_HIT, 42, "a contact", scene, "/gfx/scene/rock", "/cnt/plain", false},
+        {net::NETMSG_HIT, 46, "a contact", scene, "/gfx/scene/rock", "/cnt/plain", false},
+        {net::NETMSG_HIT, 50, "a contact", scene, "/gfx/scene/rock", "/cnt/plain", false},
+        {net::NETMSG_HEALTH, 10, "a health message", "an object with health", "/gfx/scene/ship", "/gfx/scene/rock",
+         false},
+        {net::NETMSG_SCRIPT_EVENT, 10, "a script event", "an object", "/cnt/plain", nullptr, false},
+    };
+    // The message with only that id set, as long as a message may be: every other id names nothing.
+    const auto naming = [](uint32_t type, size_t offset, uint32_t object) {
+        NetMessage m;
+        m.header.type = type;
+        m.header.length = net::MaxPayload;
+        platform::StoreLittle<uint32_t>(m.payload.data() + offset - net::HeaderSize, object);
+        return m;
+    };
+    const auto named = [](const NetMessage& m, size_t offset) {
+        return platform::LoadLittle<uint32_t>(m.payload.data() + offset - net::HeaderSize);
+    };
+    std::set<std::pair<uint32_t, size_t>> listed;
+    for (const auto& field : fields) {
+        SCOPED_TRACE(std::to_string(field.type) + " at " + std::to_string(field.offset));
+        listed.emplace(field.type, field.offset);
+        std::string refusal;
+        NetMessage m = naming(field.type, field.offset, id(field.right));
+        EXPECT_TRUE(net::AdmitNamedObjects(m, refusal)) << refusal;
+        EXPECT_EQ(named(m, field.offset), id(field.right));
+        const auto refused = [&](const char* path, const std::string& why) {
+            NetMessage other = naming(field.type, field.offset, id(path));
+            const bool taken = net::AdmitNamedObjects(other, refusal);
+            if (field.mayNameNone) {
+                EXPECT_TRUE(taken) << path;
+                EXPECT_EQ(named(other, field.offset), 0u) << path;
+            } else {
+                EXPECT_FALSE(taken) << path;
+                EXPECT_EQ(refusal, std::string(field.message) + " naming an object that is not " + why) << path;
+            }
+        };
+        refused(mine.at(field.right), "the level's");
+        if (field.wrong != nullptr)
+            refused(field.wrong, field.kind);
+    }
+    std::set<std::pair<uint32_t, size_t>> inCode;
+    for (const net::NamedField& f : net::NamedFields())
+        inCode.emplace(f.type, f.offset);
+    EXPECT_EQ(inCode, listed);
 }
 
 // A name code from another machine gives for later (a container's pending member, an offset link) is checked when it
@@ -609,6 +813,45 @@ TEST_F(SentFiles, AFileAHostSentIsThatMachinesFromItsFirstByte) {
     EXPECT_EQ(mgr->playerName, "intruder");
     EXPECT_TRUE(folder.Exists("note.txt"));
     mgr->playerName = "host";
+}
+
+// The player's procedures stay the player's in a level the client downloaded: the level's script replaces, deletes and
+// renames none of those missions.qsc made, and the player's hook on the server's start runs the player's own bodies.
+// Before, the level replaced the body of one, deleted another and renamed a third, and the hook ran the host's body.
+// The level's own procedures are its to replace.
+TEST_F(DownloadedPack, ALevelFromAnotherMachineLeavesThePlayersProceduresAsTheyWere) {
+    folder.Write("data/arena.qrf",
+                 testsupport::MakePack({{"main.qsc", "create cscene /gfx/scene\n"
+                                                     "create cviewer /gfx/scene/viewer_000\n"
+                                                     "set ::tried {}\n"
+                                                     "lappend ::tried [catch {proc mp_hook {} {return host}}]\n"
+                                                     "lappend ::tried [catch {rename mp_kept {}}]\n"
+                                                     "lappend ::tried [catch {rename mp_named mp_moved}]\n"
+                                                     "proc mp_own {} {return first}\n"
+                                                     "proc mp_own {} {return second}\n"}}));
+    client->Disconnect();
+    server->Exit();
+    testsupport::CurrentDirectory inFolder(folder.Path());
+    ASSERT_TRUE(inFolder.Entered());
+    level->Exit();
+    objects().ReleaseObject(level);
+    core::CTclManager* tcl = core::GetTclManager();
+    tcl->Exit();
+    ASSERT_TRUE(tcl->Init());
+    // missions.qsc's procedures and its hook; the game loads its first level in the interpreter that ran them.
+    Ok("proc mp_hook {} {return player}; proc mp_kept {} {return kept}; proc mp_named {} {return named}");
+    Ok("/sys/netsvr.onevent init {set ::hooked [list [mp_hook] [mp_kept] [mp_named]]}");
+    level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    ASSERT_TRUE(level->LoadLevel("arena.qrf")) << tcl->GetResultText();
+    ASSERT_EQ(tcl->LevelOrigin(), core::Origin::OtherMachine);
+    EXPECT_EQ(Ok("set ::tried"), "1 1 1");
+    ASSERT_TRUE(server->Init());
+    EXPECT_EQ(Ok("set ::hooked"), "player kept named");
+    EXPECT_EQ(Ok("list [info commands mp_moved] [mp_own]"), "{} second");
+    EXPECT_EQ(Logged("proc refused: scripts that came from another machine make, replace, delete or rename no "
+                     "procedure, alias or trace that this machine's code made"),
+              1);
+    objects().Lookup("/sys/netsvr")->ClearEvents();
 }
 
 } // namespace

@@ -286,7 +286,7 @@ TEST_F(NetManager, AReceivedScriptEventRunsOnlyAnEventTheLevelsObjectHas) {
     const char* refusal = nullptr;
     net::BuildScriptEvent(m, {objects().Lookup("/sys/mine")->GetHandle(), "go"}); // this machine's own object
     EXPECT_FALSE(net::CNetMgr::RunScriptEvent(m, &refusal));
-    EXPECT_STREQ(refusal, "a script event of an object that is not the level's");
+    EXPECT_STREQ(refusal, "a script event naming an object that is not the level's");
     net::BuildScriptEvent(m, {handle, "go"});
     m.header.length = 5; // a name without its NUL
     m.payload[4] = 'g';

@@ -118,6 +118,10 @@ protected:
     }
 
     testsupport::FakeClock clock;
+    // The match's level while a test makes no level manager of its own (which then stands in front of it): what lies
+    // below the root but "/sys", the pools' ships and the scene among it. Another machine names only its objects.
+    testsupport::RootTreesLevel matchLevel;
+    core::ServiceAttachment<core::ILevelExtent> matchLevelAttached{core::levelExtentSlot, &matchLevel};
     net::CNetMgr* mgr = nullptr;
     platform::net::LoopbackBackend* network = nullptr;
     net::CNetServer* server = nullptr;

@@ -132,6 +132,9 @@ protected:
 
     testsupport::FakeClock clock{5000};
     net::NetClock netClock; // shared by both sides: no latency, no clock offset
+    // What the tests make below the root is the level's; "/sys" is this machine's.
+    testsupport::RootTreesLevel level;
+    core::ServiceAttachment<core::ILevelExtent> levelAttached{core::levelExtentSlot, &level};
 };
 
 TEST_F(Replication, TheKindFollowsTheControllersAndThePlayerWins) {
@@ -325,7 +328,7 @@ TEST_F(Replication, APlayerShipSendsItsChangedControlsAndDrivesTheCopy) {
     sender->controls.leftFlap = 0.5f;
     sender->controls.gunHatch = 1;
     sender->hasTurret = true;
-    sender->turretTarget = 4242;
+    sender->turretTarget = Object("target")->GetHandle();
     sender->turretBehaviour = 2;
     net::PlayerSyncObject own(*a);
     net::PlayerSyncObject received(*b);
@@ -337,7 +340,15 @@ TEST_F(Replication, APlayerShipSendsItsChangedControlsAndDrivesTheCopy) {
     EXPECT_EQ(s.player.leftFlap, 63);
     EXPECT_EQ(s.player.gunHatch, 127);
     received.Deserialize(m, Now());
-    EXPECT_EQ(copy->log, (std::vector<std::string>{"turret 4242 2"}));
+    EXPECT_EQ(copy->log, (std::vector<std::string>{"turret " + std::to_string(sender->turretTarget) + " 2"}));
+    // The other machine's turret aims at none of this machine's own objects, nor at an object that is not there.
+    for (const uint32_t named : {Make("cobj", "/sys/mine")->GetHandle(), 4242u}) {
+        copy->log.clear();
+        sender->turretTarget = named;
+        sender->turretBehaviour = 3;
+        received.Deserialize(Snapshot(own), Now());
+        EXPECT_EQ(copy->log, (std::vector<std::string>{"turret 0 3"})) << named;
+    }
     copy->log.clear();
     clock.Advance(50);
     received.Apply(Now());

@@ -39,6 +39,10 @@ std::string DescribeExcess(const ScriptBounds& bounds, const ScriptVerdict& verd
         return "do not have this command in this form";
     case ScriptExcess::NotAProcedure:
         return "rename, delete or replace no command but a procedure";
+    case ScriptExcess::ThisMachinesCode:
+        return "make, replace, delete or rename no procedure, alias or trace that this machine's code made";
+    case ScriptExcess::ThisMachinesNamespace:
+        return "make no command in a namespace that this machine's code made";
     case ScriptExcess::Memory:
         return "grow the game's memory by no more than " + n(bounds.memoryBytes >> 20) + " MB in one run";
     }

@@ -83,6 +83,11 @@ enum class ScriptExcess : uint8_t {
     Absent,
     // A rename, delete or replacement of a command that is not a procedure of a script.
     NotAProcedure,
+    // A rename, delete or replacement of a procedure, alias or trace that this machine's code made.
+    ThisMachinesCode,
+    // A command made in a namespace that this machine's code (or Tcl) made, where it would stand in for another when
+    // that code calls it.
+    ThisMachinesNamespace,
 };
 
 struct ScriptVerdict {

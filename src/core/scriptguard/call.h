@@ -58,6 +58,23 @@ private:
     std::array<std::array<CTclObjRef, 2>, 2> probes_;
 };
 
+// What code from another machine made in the interpreter, known by identity from the moment it exists (ScriptGate
+// keeps the records): the procedures and coroutines it made, and the namespaces. Everything else there is this
+// machine's code (its scripts, the engine's, Tcl's own), which such code makes, replaces, deletes and renames none of.
+class OthersCode {
+public:
+    // Whether such code made the command (a procedure or coroutine) that is there now.
+    virtual bool Made(Tcl_Command command) const = 0;
+    // Whether such code made the namespace.
+    virtual bool MadeNamespace(Tcl_Namespace* ns) const = 0;
+    // Makes the namespace (absolute, "::a::b") and those above it that are missing, each such code's from now on: a
+    // command of such code about to make them (a namespace eval, a rename into them) finds them there.
+    virtual void MakeNamespace(Tcl_Interp* interp, std::string_view path) = 0;
+
+protected:
+    ~OthersCode() = default;
+};
+
 // What the guard does after a command ran, besides looking at its result.
 enum class FollowUp : uint8_t {
     None,
@@ -86,6 +103,10 @@ struct BoundedCall {
     int variableWord = 1;
     // How long the command waits (microseconds), which takes no processor time but holds the game.
     uint64_t waitUs = 0;
+    // What such code made in the interpreter (null where it makes nothing: in this machine's own level).
+    const OthersCode* others = nullptr;
+    // The namespace (absolute) the command makes, made as such code's once the command is let through.
+    std::string makesNamespace = {};
 
     const ScriptBounds& bounds() const { return meter.Bounds(); }
     std::string_view Arg(int i) const { return TextOf(objv[i]); }
@@ -147,6 +168,8 @@ namespace variables {
 ScriptVerdict Grow(BoundedCall& c);
 ScriptVerdict Incr(BoundedCall& c);
 ScriptVerdict Link(BoundedCall& c);
+ScriptVerdict Unset(BoundedCall& c);
+ScriptVerdict ArrayUnset(BoundedCall& c);
 } // namespace variables
 namespace matching {
 ScriptVerdict Regexp(BoundedCall& c);
@@ -191,6 +214,7 @@ namespace procs {
 ScriptVerdict Proc(BoundedCall& c);
 ScriptVerdict Rename(BoundedCall& c);
 ScriptVerdict Coroutine(BoundedCall& c);
+ScriptVerdict NamespaceEval(BoundedCall& c);
 } // namespace procs
 
 // The forms of what commands write (writes.cpp), each named after the words it reads.

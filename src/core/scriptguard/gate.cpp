@@ -45,6 +45,7 @@ ScriptGate::ScriptGate(Tcl_Interp* interp, const Settings& settings)
       guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_, clock_, [this] { return HostNote(); })),
       entered_(settings.entered) {
     guard_->SetOnMade([this](Tcl_Interp* where, Tcl_Obj* name) { NoteMade(where, name); });
+    guard_->SetOthersCode(this);
 }
 
 ScriptGate::~ScriptGate() {
@@ -257,6 +258,20 @@ void ScriptGate::NoteMade(Tcl_Interp* interp, Tcl_Obj* name) {
     if (!traced)
         return;
     otherCode_.emplace(command, std::move(record));
+}
+
+void ScriptGate::MakeNamespace(Tcl_Interp* interp, std::string_view path) {
+    if (interp != interp_ || !path.starts_with("::"))
+        return;
+    // Each one down from the global namespace, so that every one made now carries the mark.
+    for (size_t end = path.find("::", 2);; end = path.find("::", end + 2)) {
+        const std::string at(path.substr(0, end));
+        if (Tcl_FindNamespace(interp, at.c_str(), nullptr, TCL_GLOBAL_ONLY) == nullptr &&
+            Tcl_CreateNamespace(interp, at.c_str(), const_cast<char*>(&namespaceMark_), nullptr) == nullptr)
+            Tcl_ResetResult(interp);
+        if (end == std::string_view::npos)
+            break;
+    }
 }
 
 void ScriptGate::OnOtherCommandDeleted(ClientData data, Tcl_Interp*, const char*, const char*, int) {

@@ -49,6 +49,7 @@
 #include "core/log.h"
 #include "core/origin.h"
 #include "core/scriptguard/bounds.h"
+#include "core/scriptguard/call.h"
 
 namespace core {
 
@@ -87,7 +88,7 @@ struct ScriptTimeLimits {
     uint32_t outputBytesPerSecond = 16u << 10;
 };
 
-class ScriptGate final : public LogMeter {
+class ScriptGate final : public LogMeter, private scriptbounds::OthersCode {
 public:
     // What the gate reads where its owner keeps it, so that a change there reaches it at once.
     struct Settings {
@@ -215,6 +216,12 @@ private:
         std::map<std::string, std::string> kept;
     };
 
+    // scriptbounds::OthersCode: the records below. A namespace such code made carries the gate's mark as its client
+    // data from the moment Tcl made it, and loses it with the namespace.
+    bool Made(Tcl_Command command) const override { return command != nullptr && otherCode_.contains(command); }
+    bool MadeNamespace(Tcl_Namespace* ns) const override { return ns != nullptr && ns->clientData == &namespaceMark_; }
+    void MakeNamespace(Tcl_Interp* interp, std::string_view path) override;
+
     // A procedure or coroutine another machine's code made, known by its command until it is deleted.
     struct OtherCommand {
         ScriptGate* gate;
@@ -264,6 +271,8 @@ private:
     bool used_ = false;
     std::deque<CodeVariable> codeVariables_;
     std::unordered_map<Tcl_Command, std::unique_ptr<OtherCommand>> otherCode_;
+    // Whose address marks the namespaces such code made.
+    const char namespaceMark_ = 0;
     std::vector<CallIn> callsIn_;
     // Tcl's "yield" and "info coroutine", as the fresh interpreter has them.
     Tcl_Command yield_ = nullptr;

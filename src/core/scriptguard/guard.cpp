@@ -82,12 +82,15 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
     scriptbounds::FollowUp followUp = scriptbounds::FollowUp::None;
     int variableWord = 1;
     uint64_t waitUs = 0;
+    std::string makesNamespace;
     if (verdict.Ok() && listing->form != nullptr) {
         scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info, level_, &clock_};
+        call.others = level_ == Origin::OtherMachine ? others_ : nullptr;
         verdict = listing->form(call);
         followUp = call.followUp;
         variableWord = call.variableWord;
         waitUs = call.waitUs;
+        makesNamespace = std::move(call.makesNamespace);
     }
     if (verdict.excess == ScriptExcess::Absent)
         return RefuseAbsent(interp, name());
@@ -126,6 +129,9 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
         kept->made = objv[1];
         Tcl_IncrRefCount(kept->made);
     }
+    // A namespace it makes is its own from the moment it is there, before anything runs in it.
+    if (!makesNamespace.empty() && others_ != nullptr)
+        others_->MakeNamespace(interp, makesNamespace);
     Tcl_Obj* word = objc > 0 ? objv[0] : nullptr;
     if (word != nullptr)
         Tcl_IncrRefCount(word);

@@ -64,6 +64,9 @@ public:
     // What is told of each command such code made (a procedure, a coroutine) once the command that made it ran: its
     // name as that command gave it.
     void SetOnMade(std::function<void(Tcl_Interp* interp, Tcl_Obj* name)> onMade) { onMade_ = std::move(onMade); }
+    // What such code made in the interpreter, which the commands that make, replace, delete or rename a command ask
+    // (and through which they make the namespaces such a command makes).
+    void SetOthersCode(scriptbounds::OthersCode* others) { others_ = others; }
 
     // "info hostname" for ::tcl::info::hostname, "string repeat" for ::tcl::string::repeat: Tcl's commands as
     // scripts write them.
@@ -88,6 +91,7 @@ private:
     KeptGlobals keptGlobals_;
     ScriptWatchdog* watchdog_ = nullptr;
     std::function<void(Tcl_Interp*, Tcl_Obj*)> onMade_;
+    scriptbounds::OthersCode* others_ = nullptr;
     bool running_ = false;
     Origin level_ = Origin::ThisMachine;
     uint64_t memoryAtStart_ = 0;

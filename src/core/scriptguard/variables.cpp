@@ -1,4 +1,6 @@
-// Variables grown in place and read as numbers.
+// Variables grown in place and read as numbers, and variables that carry this machine's traces.
+#include <string>
+
 #include "core/scriptguard/call.h"
 
 namespace core::scriptbounds::variables {
@@ -28,6 +30,61 @@ ScriptVerdict Incr(BoundedCall& c) {
 ScriptVerdict Link(BoundedCall& c) {
     if (c.level == Origin::ThisMachine && !c.lookups.InProcedureFrame(c.interp))
         return {ScriptExcess::Absent, 0};
+    return {};
+}
+
+namespace {
+
+// Whether unsetting the variable (as the command names it) takes away a trace, which only this machine's code makes:
+// one on the variable itself, or, for a whole array, one on an element (of those the pattern matches, when one is
+// given: then the array and its own traces stay).
+bool TakesTraces(BoundedCall& c, Tcl_Obj* name, const char* pattern) {
+    if (pattern == nullptr && c.lookups.HasTraces(c.interp, TextOf(name)))
+        return true;
+    Tcl_Obj* words[2] = {Tcl_NewStringObj("::tcl::array::names", -1), name};
+    Tcl_IncrRefCount(words[0]);
+    Tcl_Obj* elements = Lookups::Call(c.lookups.ArrayNames(), c.interp, 2, words);
+    Tcl_DecrRefCount(words[0]);
+    if (elements == nullptr)
+        return false;
+    int count = 0;
+    Tcl_Obj** names = nullptr;
+    bool traced = false;
+    if (Tcl_ListObjGetElements(nullptr, elements, &count, &names) == TCL_OK)
+        for (int i = 0; i < count && !traced; ++i) {
+            const char* element = Tcl_GetString(names[i]);
+            if (pattern != nullptr && Tcl_StringMatch(element, pattern) == 0)
+                continue;
+            std::string text(TextOf(name));
+            text.append("(").append(element).append(")");
+            traced = c.lookups.HasTraces(c.interp, text);
+        }
+    Tcl_DecrRefCount(elements);
+    return traced;
+}
+
+} // namespace
+
+// unset ?-nocomplain? ?--? ?NAME ...?
+ScriptVerdict Unset(BoundedCall& c) {
+    int i = 1;
+    if (c.Is(i, "-nocomplain"))
+        ++i;
+    if (c.Is(i, "--"))
+        ++i;
+    for (; i < c.objc; ++i)
+        if (TakesTraces(c, c.objv[i], nullptr))
+            return {ScriptExcess::ThisMachinesCode, 0};
+    return {};
+}
+
+// array unset ARRAY ?PATTERN?: the match's work first, as array names.
+ScriptVerdict ArrayUnset(BoundedCall& c) {
+    if (ScriptVerdict verdict = matching::ArrayNames(c); !verdict.Ok() || c.objc < 2)
+        return verdict;
+    const std::string pattern = c.objc >= 3 ? std::string(c.Arg(2)) : std::string();
+    if (TakesTraces(c, c.objv[1], c.objc >= 3 ? pattern.c_str() : nullptr))
+        return {ScriptExcess::ThisMachinesCode, 0};
     return {};
 }
 
