@@ -1484,7 +1484,8 @@ TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClie
 // A host's Tcl changes nothing of the client's that nothing could put back. Before, "/sys/renderdev.init 320 240 0"
 // took a player's 800 x 600 full screen to 320 x 240 in a window for good, and the texture size, the input device and
 // the player's name were taken as well. Each row is refused and nothing changes. What it may change of the lasting
-// objects (the fill mode, both paths, the statistics overlay) it changes for the match, and the match's end puts back.
+// objects (the fill mode, both paths, the statistics overlay) it changes for the match, and the match's end puts back:
+// the level plays on as it stood until its end, and then it goes back.
 TEST_F(LeftAsFound, AHostChangesNothingOfTheClientsThatOutlivesTheLevel) {
     auto hostile = HostileServer();
     const std::map<std::string, std::string> before = Snapshot();
@@ -1505,13 +1506,16 @@ TEST_F(LeftAsFound, AHostChangesNothingOfTheClientsThatOutlivesTheLevel) {
     EXPECT_EQ(core::GetTclManager()->GetPath(), "elsewhere/");
     EXPECT_TRUE(device->Overlays().StatisticsShown());
     client->Disconnect();
-    ExpectSame(before, Snapshot(), "after the match");
+    EXPECT_EQ(static_cast<int>(device->States().GetFillMode()), static_cast<int>(platform::gfx::FillMode::Wireframe));
+    level->Exit();
+    ExpectSame(before, Snapshot(), "after the match's level");
 }
 
 // A match leaves the client as it found it, whichever way it ends: what its lasting objects hold (their events, their
 // settings, what they contain), the display mode, the input device, the player's name, the settings and the pending
-// timed scripts read before the join as after the client left. The host plays the rows below, which reach for all of
-// it; what is the level's own stays for the level's end. A row of another hostile test that fits goes into `rows`.
+// timed scripts read before the join as after the client left and its level ended. The host plays the rows below,
+// which reach for all of it; what is the level's own stays for the level's end. A row of another hostile test that
+// fits goes into `rows`.
 TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
     testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
@@ -1544,6 +1548,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
     for (const auto& ending : MatchEndings(tclClock)) {
         SCOPED_TRACE(ending.how);
         client->Disconnect(); // the link the last ending left closing
+        NewLevel();
         // the interpreter made anew with the settings in it, as the game makes it for each level
         interp->Exit();
         ASSERT_TRUE(interp->Init());
@@ -1566,6 +1571,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         log.clear();
         ending.leave(hostile);
         EXPECT_FALSE(client->IsConnected());
+        level->Exit();
         ExpectSame(before, Snapshot(), ending.how);
         EXPECT_EQ(objects().Lookup("/sys/heapmgr/x"), nullptr);
         objects().UpdateTimers(0.016f);
