@@ -66,6 +66,7 @@
 #include "world/heapmgr.h"
 #include "world/interfaces.h"
 #include "world/levelworld.h"
+#include "world/services.h"
 #include "world/viewer.h"
 
 #include "gamesession.h"
@@ -290,6 +291,52 @@ TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
     uint32_t object = 0;
     EXPECT_TRUE(net::ParseObjectId(removed[0], net::NETMSG_REMOVE_OBJECT, object));
     EXPECT_EQ(object, firstShip);
+}
+
+// A player who leaves is gone from the match at the host's next frame, everywhere: the ship goes back to its pool and
+// waits there inactive, so that nothing of the level shows or aims at it any more (the radar, the display's marks and
+// the level's containers take only active objects), and every client hears message 32 and does the same. A player who
+// joins later takes the ship, active again. Before, the ship waited active, and the host's radar kept a contact on its
+// rim and a bracket for the rest of the match. Another pooled object a host names so only goes back, as it is: the
+// weapons take theirs as they wait.
+TEST_F(GameSession, AShipWhosePilotLeftIsGoneFromTheLevelOnEveryMachine) {
+    auto leaving = Peer();
+    ASSERT_EQ(Spawn(*leaving, "ace"), Ship(1)->GetHandle());
+    ASSERT_TRUE(Ship(1)->IsActive());
+    leaving->Close();
+    server->Update(0.016f);
+    server->Update(0.016f);
+    ASSERT_EQ(Ship(1)->GetParent()->GetFullName(), "/heap2/player-0");
+    EXPECT_FALSE(Ship(1)->IsActive()) << "the host";
+    auto joining = Peer();
+    ASSERT_EQ(Spawn(*joining, "bee"), Ship(1)->GetHandle());
+    EXPECT_TRUE(Ship(1)->IsActive()) << "taken again";
+
+    // A client: another player's ship announced, then removed by the host.
+    auto hostile = HostileServer();
+    net::SpawnPlayer spawn;
+    spawn.ship = Ship(2)->GetHandle();
+    spawn.healthPercent = 100;
+    NetMessage m;
+    net::BuildSpawnPlayer(m, spawn);
+    ToClient(*hostile, m);
+    ASSERT_TRUE(Ship(2)->IsActive());
+    net::BuildObjectId(m, net::NETMSG_REMOVE_OBJECT, Ship(2)->GetHandle());
+    ToClient(*hostile, m);
+    ASSERT_EQ(Ship(2)->GetParent()->GetFullName(), "/heap2/player-0");
+    EXPECT_FALSE(Ship(2)->IsActive()) << "a client";
+    net::BuildSpawnPlayer(m, spawn);
+    ToClient(*hostile, m);
+    EXPECT_TRUE(Ship(2)->IsActive()) << "announced again";
+    scripts.files["crate.qsc"] = "# class: cobj\n";
+    Ok("/sys/heapmgr.addheapentry crate crates 1 0");
+    auto* heap = world::GetHeapMgr();
+    world::CObj* crate = heap->Take(heap->GetEntryHandle("crates"), objects().Lookup("/gfx/scene"), {}, {}, "");
+    ASSERT_NE(crate, nullptr);
+    net::BuildObjectId(m, net::NETMSG_REMOVE_OBJECT, crate->GetHandle());
+    ToClient(*hostile, m);
+    EXPECT_EQ(crate->GetParent()->GetFullName(), "/heap2/crates");
+    EXPECT_TRUE(crate->IsActive());
 }
 
 // Every machine names a player alike and no two alike: a name is what the spawn message carries (127 characters at
