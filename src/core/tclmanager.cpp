@@ -218,6 +218,9 @@ bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label
 }
 
 void CTclManager::NetworkMatchBegins() {
+    // What an earlier match left goes before this one begins.
+    if (matchEndsWithLevel_)
+        EndMatch();
     inMatch_ = true;
     if (gate_ != nullptr) {
         gate_->Reopen();
@@ -226,6 +229,21 @@ void CTclManager::NetworkMatchBegins() {
 }
 
 void CTclManager::NetworkMatchEnds() {
+    // The match's level plays on until it ends, as the level it is; its end ends the match.
+    if (inMatch_ && GetLevelExtent() != nullptr) {
+        matchEndsWithLevel_ = true;
+        return;
+    }
+    EndMatch();
+}
+
+void CTclManager::LevelGone() {
+    if (matchEndsWithLevel_)
+        EndMatch();
+}
+
+void CTclManager::EndMatch() {
+    matchEndsWithLevel_ = false;
     inMatch_ = false;
     if (gate_ != nullptr) {
         gate_->Shut("the game left the match whose host they came from");
@@ -255,6 +273,11 @@ CTclManager::LevelEnd::LevelEnd(CTclManager* manager) : manager_(manager) {
 CTclManager::LevelEnd::~LevelEnd() {
     if (manager_ == nullptr || GetTclManager() != manager_)
         return;
+    // A match that ended while the level ran ends with it.
+    if (manager_->matchEndsWithLevel_) {
+        manager_->EndMatch();
+        return;
+    }
     manager_->ForgetOtherMachinesLeftovers();
     if (gate_ != nullptr && manager_->gate_.get() == gate_ && !shut_.empty())
         gate_->Shut(shut_);

@@ -245,8 +245,13 @@ public:
     // The game left the match (the player left, the host went or closed the link, the match ended, such code used up
     // its share): the objects such code made beyond the level and the timed scripts it queued go, none of it runs
     // again in this interpreter until the next match begins, and what it changed of what lasts is put back as it
-    // found it (LastingChanges). What it did to the level's own objects ends with the level.
+    // found it (LastingChanges). What it did to the level's own objects ends with the level. While the match's level
+    // is there, all of that waits for the level's end (LevelEnd): the level runs on as a level until then (its own
+    // handlers, also a downloaded level's, its textures, its globals), and its exit events see it as it stood; the
+    // host can send nothing more meanwhile, its link being gone.
     void NetworkMatchEnds();
+    // The level manager goes: a match's end that waited for its level's end and did not see one comes now.
+    void LevelGone();
     // A level ends, in its order, while one lives: its own exit events (the level manager's "exit", the pools'
     // "heap_exit", whatever the level or a host set) run first, with their authors' rights and under the same limits,
     // also when the game has left the match the level came with; when it goes, everything code from another machine
@@ -347,6 +352,8 @@ private:
     // What code from another machine left goes: the scripts it queued and left waiting, what it made beyond the level,
     // and what it changed of what lasts is put back.
     void ForgetOtherMachinesLeftovers();
+    // The match's end (NetworkMatchEnds), now: such code is shut out, and what it left goes.
+    void EndMatch();
     // MayRun once its quick answer does not hold.
     bool MayRunMarked(Mark mark, const CBase* object) const;
     // Whether a script may run the file of that path now: one from another machine runs only the level's own
@@ -447,7 +454,8 @@ private:
     std::deque<EngineCommand> engineCommandRows_; // those of this interpreter
     std::multimap<std::string, VarTraceRecord> traces_;
     std::list<TracedVariable> tracedVariables_;
-    bool inMatch_ = false; // from NetworkMatchBegins to NetworkMatchEnds, whatever interpreter runs meanwhile
+    bool inMatch_ = false;            // from NetworkMatchBegins to the match's end, whatever interpreter runs meanwhile
+    bool matchEndsWithLevel_ = false; // the match ended while its level was there: its end waits for the level's
     mutable std::mutex hostMutex_;
     std::string networkHost_;
     std::function<void(const std::string& line)> watchdogAction_;

@@ -906,15 +906,21 @@ void CGameManager::ShowLoadingScreen(const std::string& picture) {
         renderer->ShowLoadingScreen(picture);
 }
 
-void CGameManager::RestartLevel() {
-    ResetInterpreter();
+void CGameManager::RestartLevel(bool managersAnew) {
     // A host's level loads again as a new one, as a client that joins it loads it: the managers a restart keeps hold
     // objects of their own, and the level's objects must get the numbers they get on the client.
     if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer() && net->IsHost()) {
+        ResetInterpreter();
         const std::string level = currentLevel;
         currentLevel.clear();
         LoadLevel(level);
         return;
+    }
+    if (managersAnew) {
+        ReleaseManagers(); // the interpreter too
+        InitManagers();
+    } else {
+        ResetInterpreter();
     }
     LoadLevel(currentLevel);
 }
@@ -1203,6 +1209,9 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
         if (!menuMode_)
             quitRequested_ = true;
     }
+    // What code from another machine loaded goes back at the level's end: a restart then needs its managers anew.
+    core::CTclManager* tcl = core::GetTclManager();
+    const bool putBack = tcl != nullptr && tcl->OtherMachineRan();
     level->Exit();
     bool restart = level->restart;
     bool finished = level->finished;
@@ -1218,7 +1227,7 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
         if (level->missionFailed)
             level->GetSavedStateVars(savedStateVars);
         Kernel()->ReleaseObject(level);
-        RestartLevel();
+        RestartLevel(putBack);
         return;
     }
     Kernel()->ReleaseObject(level);

@@ -98,7 +98,10 @@ public:
     void PublishNetworkGlobals(core::INetworkSink& net);
     // Shows the loading picture (fading in), or one black frame without one.
     void ShowLoadingScreen(const std::string& picture);
-    void RestartLevel();
+    // The same level again. `managersAnew`: code from another machine ran in the level that ended, and its end put
+    // back what that code loaded (its textures): the managers a restart keeps would name what went (a mesh's textures
+    // by number), so the level loads into managers made anew, as another level does.
+    void RestartLevel(bool managersAnew = false);
     void ChangeLevel(int mode, const std::string& name);
     // One input update; then, while no menu exists, the waiting key presses go to the console.
     void PumpConsoleKeys();

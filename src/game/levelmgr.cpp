@@ -83,6 +83,9 @@ CLevelMgr::CLevelMgr() {
 
 CLevelMgr::~CLevelMgr() {
     core::CObjManager* kernel = core::GetObjManager();
+    // A match that ended while this level ran waited for its end; a level that goes without one ends it now.
+    if (core::CTclManager* tcl = core::GetTclManager(); tcl != nullptr && core::GetLevelExtent() == this)
+        tcl->LevelGone();
     if (kernel != nullptr && core::GetLevelExtent() == this)
         kernel->EndLevelClaims();
 }

@@ -276,7 +276,8 @@ public:
     bool LoadLevel(const std::string& levelName);
     // Leaves the level: its subtrees go (those at the trees' names, and every tree it claimed, whatever its name now),
     // the pack closes, one black frame; fires "exit". Then what code from another machine changed of what lasts is put
-    // back (core/lastingchanges.h) and what it made outside the level goes (CTclManager::LevelEnd).
+    // back (core/lastingchanges.h) and what it made outside the level goes (CTclManager::LevelEnd), and a match that
+    // ended while the level ran ends with it.
     bool Exit() override;
     // ILevelExtent: this manager and the pools' entries.
     bool EndsWithLevel(const core::CBase& object) const override;

@@ -668,8 +668,7 @@ void CNetClient::TakeRemoval(const NetMessage& m) {
     game::CLevelMgr* level = game::GetLevelManager();
     core::CBase* own = level != nullptr ? level->GetPlayerObject() : nullptr;
     if (own == nullptr || own->GetHandle() != object)
-        if (world::CHeapMgr* heap = world::GetHeapMgr())
-            heap->ReleaseById(object);
+        RemoveFromMatch(object);
     received_.Remove(object);
     core::LogPrintf(core::LogLevel::Info, "ship %u removed", object);
 }

@@ -129,7 +129,8 @@ private:
     // The match is left, whichever way: the player left or the level ended (Disconnect), the host closed the link or
     // went, the client refused what it sent or its scripts used up their share. What the host's code made beyond the
     // level and the timed scripts it queued go, none of its code runs again, and what it changed of what lasts is put
-    // back as it found it (CTclManager::NetworkMatchEnds). Once per match; what it did to the level's own objects ends
+    // back as it found it (CTclManager::NetworkMatchEnds), once the match's level has ended: the level plays on as it
+    // stood until then, and its exit events see it so. Once per match; what it did to the level's own objects ends
     // with the level.
     void LeaveMatch();
 

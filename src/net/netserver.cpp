@@ -264,8 +264,7 @@ void CNetServer::SweepVanished() {
         const uint32_t ship = slot.ship;
         slot.ship = 0;
         slot.inGame = false;
-        if (world::CHeapMgr* heap = world::GetHeapMgr())
-            heap->ReleaseById(ship);
+        RemoveFromMatch(ship);
         received_.Remove(ship);
         NetMessage m;
         BuildObjectId(m, NETMSG_REMOVE_OBJECT, ship);
@@ -736,6 +735,8 @@ void CNetServer::Spawn(size_t index, const NetMessage& message) {
         core::LogPrintf(core::LogLevel::Warning, "client slot %zu: no ship in the pools", index);
         return;
     }
+    // A ship whose last pilot left waits in its pool inactive (RemoveFromMatch).
+    ship->SetActive(true);
     slot.ship = ship->GetHandle();
     slot.limits.Spawned(HostSeconds());
     if (auto* p = dynamic_cast<CNetPlayer*>(ship)) {

@@ -68,6 +68,18 @@ world::CObj* TakeShip(world::CObj& ship, uint16_t mask, uint32_t place) {
 
 } // namespace
 
+bool RemoveFromMatch(uint32_t ship) {
+    world::CHeapMgr* heap = world::GetHeapMgr();
+    if (heap == nullptr || !heap->ReleaseById(ship))
+        return false;
+    // The ship's "heap_exit" ran on the way back and may have deleted it. Only a ship waits inactive: a spawn takes
+    // it active again, while the weapons take their pooled objects as they wait.
+    if (world::CObj* waiting = world::AsObj(core::Resolve(ship));
+        waiting != nullptr && PlayerControllerOf(waiting) != nullptr)
+        waiting->SetActive(false);
+    return true;
+}
+
 std::string MatchPlayerName(std::string_view name) {
     if (name.find_first_not_of(" \t") == std::string_view::npos)
         return "player";

@@ -51,6 +51,12 @@ world::CObj* SpawnClientPlayer(uint32_t shipIndex, uint32_t slot);
 // local player's name and the Tcl variable "PLAYER". Null when no pool holds one.
 world::CObj* SpawnOwnPlayer(uint32_t shipIndex);
 
+// A player's ship leaves the match (its client left, or the host said it did): it goes back to its pool and waits
+// there inactive, so that nothing of the level shows or aims at it any more (the radar, the display's marks and the
+// level's containers take only active objects) until a spawn takes it again. Another pooled object the host names
+// only goes back. False when it was nothing taken out of its pool.
+bool RemoveFromMatch(uint32_t ship);
+
 // The longest player's name a match carries: the spawn message holds it with its NUL in 128 bytes, so every machine
 // names a player alike.
 inline constexpr size_t MaxPlayerName = 127;

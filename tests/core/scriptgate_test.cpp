@@ -746,9 +746,12 @@ TEST_F(ScriptGate, DeepRecursionEndsAtTclsNestingLimit) {
 // (at the root's "/sys", wherever the level's end would not take them) and every timed script it queued or gave,
 // while what it made in the level stays for the level's end and this machine's own timed scripts stay; none of the
 // host's code runs again, through any way in, until the next match begins. A visitor and a downloaded level alike.
+// All of that comes once the match's level has ended: until then the level plays on as it stood, its timed scripts
+// and its handlers too.
 TEST_F(ScriptGate, WhenTheMatchEndsWhatTheHostsCodeLeftGoesAndNoneOfItRunsAgain) {
     for (const bool downloaded : {false, true}) {
         SCOPED_TRACE(downloaded ? "downloaded" : "visitor");
+        tcl().NetworkMatchBegins();
         Ok("create cbase /gfx/own; /gfx/own.onevent mine {incr ::mine}; /gfx/own.delayevent mine 0");
         const std::string code = "create cbase /sys/spy; create cbase /sys/spy/deeper; create cbase /gfx/made; "
                                  "/gfx/own.onevent host {incr ::host}; /gfx/own.delayevent host 0; "
@@ -760,6 +763,11 @@ TEST_F(ScriptGate, WhenTheMatchEndsWhatTheHostsCodeLeftGoesAndNoneOfItRunsAgain)
         }
         EXPECT_EQ(objects().PendingTimers(), 3u);
         tcl().NetworkMatchEnds();
+        EXPECT_NE(objects().Lookup("/sys/spy"), nullptr) << "the level as it stood";
+        EXPECT_EQ(objects().PendingTimers(), 3u);
+        EXPECT_TRUE(objects().Lookup("/gfx/made")->FireEvent("host"));
+        EXPECT_EQ(Ok("set ::host"), "1");
+        { core::CTclManager::LevelEnd levelEnds(&tcl()); }
         log.clear();
         EXPECT_EQ(objects().Lookup("/sys/spy"), nullptr);
         EXPECT_NE(objects().Lookup("/gfx/made"), nullptr);
@@ -786,10 +794,10 @@ TEST_F(ScriptGate, WhenTheMatchEndsWhatTheHostsCodeLeftGoesAndNoneOfItRunsAgain)
 
 // What a host's code wrote of the interpreter's variables beside this machine's own level (globals, namespace
 // variables, arrays, the namespaces it made, variables this machine's scripts trace) is as this machine's scripts had
-// it once the match ends, however it was written: directly, through the level's procedures, through a link, as a
-// loop's or a match's variable. What this machine's scripts wrote since the host last did is theirs and stays.
-// Before, a traced variable kept what the host wrote. A host's call pays for this by what it writes,
-// not by how many globals the level has.
+// it once the match and its level end, however it was written: directly, through the level's procedures, through a
+// link, as a loop's or a match's variable. What this machine's scripts wrote since the host last did is theirs and
+// stays. Before, a traced variable kept what the host wrote. A host's call pays for this by what it writes, not by how
+// many globals the level has.
 TEST_F(ScriptGate, WhatAHostWroteOfTheGlobalsIsPutBackAndWhatTheLevelWroteSinceStays) {
     struct Row {
         const char* level;  // this machine's scripts, before the host's code
@@ -835,6 +843,7 @@ TEST_F(ScriptGate, WhatAHostWroteOfTheGlobalsIsPutBackAndWhatTheLevelWroteSinceS
         Net(row.host);
         Ok(row.after);
         tcl().NetworkMatchEnds();
+        { core::CTclManager::LevelEnd levelEnds(&tcl()); } // the match's level ends with it
         EXPECT_EQ(Ok(row.check), row.expect);
         tcl().NetworkMatchBegins();
         tcl().Exit();

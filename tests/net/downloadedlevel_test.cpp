@@ -139,6 +139,7 @@ TEST_F(DownloadedLevelRun, ALevelsLinesRunFromAnotherMachineAsTheLevelsOwnAndThe
         auto hostile = HostileServer();
         const std::string downloaded = RunMainScript(row.line, true);
         client->Disconnect();
+        LevelEnds();
         ExpectSame(before, Snapshot(), "after the downloaded level's match");
         FreshInterpreter();
         Ok(row.undo);
@@ -149,6 +150,7 @@ TEST_F(DownloadedLevelRun, ALevelsLinesRunFromAnotherMachineAsTheLevelsOwnAndThe
         HostTcl(*hostile, Outcome(row.line));
         const std::string fromHost = Ok("set ::outcome");
         client->Disconnect();
+        LevelEnds();
         ExpectSame(beforeHost, Snapshot(), "after the host's match");
         Ok(row.undo);
         // The client's own level.
@@ -161,8 +163,9 @@ TEST_F(DownloadedLevelRun, ALevelsLinesRunFromAnotherMachineAsTheLevelsOwnAndThe
     }
 }
 
-// The match's end puts back what such code changed however the match ends: the player leaves, the host closes the
-// link or says goodbye, the host's code spends its share, or the level ends and the client's link with it.
+// The match's end puts back what such code changed however the match ends (the player leaves, the host closes the
+// link or says goodbye, the host's code spends its share, or the level ends and the client's link with it), once the
+// match's level has ended: until then the level plays on as it stood.
 TEST_F(DownloadedLevelRun, WhateverEndsTheMatchPutsBackWhatTheDownloadedLevelChanged) {
     std::string script;
     for (const LevelLine& row : LevelLines)
@@ -183,6 +186,9 @@ TEST_F(DownloadedLevelRun, WhateverEndsTheMatchPutsBackWhatTheDownloadedLevelCha
         EXPECT_EQ(level->gameVars[3], 7);
         leave(hostile);
         EXPECT_FALSE(client->IsConnected());
+        EXPECT_FALSE(device->States().FogAllowed()) << "the level as it stood";
+        EXPECT_EQ(level->gameVars[3], 7);
+        LevelEnds();
         ExpectSame(before, Snapshot(), how);
     }
 }
@@ -220,17 +226,23 @@ TEST_F(DownloadedLevelRun, ALevelFromAnotherMachinePlayedOutsideAMatchPutsBackAt
     ExpectSame(before, Snapshot(), "after the level");
 }
 
-// The level's end in order: its own exit event runs first, with its author's rights, however the match ended, and one
-// a host set on the client's own level too; then everything is put back, and nothing the event did outlives the level:
-// the fill mode, the ambient light, an object at the menu manager's place (after which the menu would not start). The
-// same for a downloaded pack played alone. Before, a client refused both after its match ("the game left the match
-// whose host they came from"), and a downloaded pack played alone ran its exit after the put-back, so what it changed
-// stayed. Once the host's code has spent its share, it runs no more: its exit neither.
+// The level's end in order: its own exit event runs first, with its author's rights, however the match ended (the
+// player left, the host's link broke, the host ended its match, the host's code spent its share, the match ended and
+// the level with it), and one a host set on the client's own level too; it sees the level as it stood, a game variable
+// and a global the level set; then everything is put back, and nothing the event did outlives the level: the fill
+// mode, the ambient light, an object at the menu manager's place (after which the menu would not start). The same for
+// a downloaded pack played alone. Before, a client refused both after its match ("the game left the match whose host
+// they came from"), and a downloaded pack played alone ran its exit after the put-back, so what it changed stayed; and
+// the client's put-back ran as the link went, so that the exit read the game variable as 0 and the global was gone.
+// Once the host's code has spent its share, it runs no more: its exit neither.
 TEST_F(DownloadedLevelRun, TheLevelsExitRunsFirstAndNothingItDoesOutlivesTheLevel) {
-    // Its log line is made as it runs: a refusal names the script by its text.
+    // Its log lines are made as it runs: a refusal names the script by its text.
     const std::string exit =
         "/sys/levelmgr.onevent exit {loginf [string toupper {exit ran}]; /sys/renderdev.fillmode wire; "
-        "/sys/renderdev.setambient 0; create cbase /sys/menumgr2}";
+        "/sys/renderdev.setambient 0; create cbase /sys/menumgr2; loginf \"[string toupper {exit read}] "
+        "[/sys/levelmgr.getgamevar 9] $::kept\"}";
+    // What the level set as it played, which its exit reads.
+    const std::string played = "/sys/levelmgr.setgamevar 9 99; set ::kept 42";
     testsupport::TestTclClock tclClock(100);
     const auto newLevel = [&] {
         objects().ReleaseObject(level);
@@ -252,10 +264,11 @@ TEST_F(DownloadedLevelRun, TheLevelsExitRunsFirstAndNothingItDoesOutlivesTheLeve
             const std::string heapExit = "/gfx/scene/anchor.heapset2scene extra {onevent heap_exit {loginf [string "
                                          "toupper {heap exit ran}]; /sys/renderdev.setambient 7}}";
             if (downloaded) {
-                RunMainScript(exit + "; " + heapExit, true);
+                RunMainScript(exit + "; " + heapExit + "; " + played, true);
             } else {
                 HostTcl(*hostile, exit);
                 HostTcl(*hostile, heapExit);
+                HostTcl(*hostile, played);
             }
             log.clear();
             leave(hostile);
@@ -263,6 +276,7 @@ TEST_F(DownloadedLevelRun, TheLevelsExitRunsFirstAndNothingItDoesOutlivesTheLeve
             const int ran = std::string(how) == "the host's code spends its share" ? 0 : 1;
             EXPECT_EQ(Logged("EXIT RAN"), 2 * ran);
             EXPECT_EQ(Logged("HEAP EXIT RAN"), ran);
+            EXPECT_EQ(Logged("EXIT READ 99 42"), ran);
             EXPECT_EQ(objects().Lookup("/sys/menumgr2"), nullptr);
             ExpectSame(before, Snapshot(), how);
         }
@@ -272,12 +286,62 @@ TEST_F(DownloadedLevelRun, TheLevelsExitRunsFirstAndNothingItDoesOutlivesTheLeve
     FreshInterpreter();
     newLevel();
     const std::map<std::string, std::string> before = Snapshot();
-    RunMainScript(exit, true);
+    RunMainScript(exit + "; " + played, true);
     log.clear();
     level->Exit();
     EXPECT_EQ(Logged("EXIT RAN"), 1);
+    EXPECT_EQ(Logged("EXIT READ 99 42"), 1);
     EXPECT_EQ(objects().Lookup("/sys/menumgr2"), nullptr);
     ExpectSame(before, Snapshot(), "after the level played alone");
+}
+
+// Once the link is lost the match's level plays on as a level for the five seconds its box shows, as it stood: a
+// downloaded level's own handlers run (its display's clock goes on), the textures it loaded stay, and so do those the
+// host loaded into the client's own level and the values it told it; the level's end then puts all of it back. Before,
+// the client put back as the link went: the scene lost its textures (a white ship, black ground, a white radar), a
+// downloaded level's handlers were refused, and the demo's display lost the time the host had told it.
+TEST_F(DownloadedLevelRun, OnceTheLinkIsLostTheLevelPlaysOnAsItStoodUntilItsEnd) {
+    // The level's clock, and what the host tells it.
+    const std::string levelClock = "set ::ticks 0; create cbase /ctrl/clock; /ctrl/clock.onevent tick {incr ::ticks; "
+                                   "/ctrl/clock.delayevent tick 100}; /ctrl/clock.delayevent tick 100";
+    const std::string told = "set ::told 7; /sys/renderdev.setpath tex/; /sys/renderdev.loadtexture rock";
+    const auto frames = [&](int count) {
+        for (int step = 0; step < count; ++step) {
+            core::GetTclManager()->FrameBegins();
+            client->Update(0.1f);
+            objects().UpdateTimers(0.1f);
+        }
+    };
+    for (const bool downloaded : {true, false}) {
+        SCOPED_TRACE(downloaded ? "a downloaded level" : "the client's own level");
+        client->Disconnect();
+        FreshInterpreter();
+        NewLevel();
+        Pack(""); // the level's pack, which the last level's end closed
+        const std::map<std::string, std::string> before = Snapshot();
+        auto hostile = HostileServer();
+        if (downloaded) {
+            RunMainScript(levelClock + "; " + told, true);
+        } else {
+            Ok(levelClock);
+            HostTcl(*hostile, told);
+        }
+        ASSERT_GT(device->Textures().GetTextureIndex("rock"), 0);
+        hostile.reset();
+        frames(40);
+        ASSERT_FALSE(client->IsConnected());
+        EXPECT_FALSE(level->quitRequested);
+        EXPECT_GE(std::stoi(Ok("set ::ticks")), 35) << "the level's clock goes on";
+        EXPECT_EQ(Ok("set ::told"), "7");
+        EXPECT_GT(device->Textures().GetTextureIndex("rock"), 0) << "its textures stay";
+        frames(15);
+        EXPECT_TRUE(level->quitRequested);
+        level->Exit();
+        EXPECT_EQ(device->Textures().GetTextureIndex("rock"), -1);
+        if (!downloaded)
+            Ok("unset ::ticks"); // the client's own level's global, which its next level's interpreter starts without
+        ExpectSame(before, Snapshot(), "after the level");
+    }
 }
 
 // The player's own level colours the HUD for good: its end puts back nothing of it, and what a level from another
@@ -319,6 +383,7 @@ TEST_F(DownloadedLevelRun, AHostsGameVariablesNeverReachThePlayersOptions) {
     EXPECT_EQ(game->Options().GetGameVar(3), 1);
     EXPECT_EQ(game->Options().GetGameVar(4), 5);
     client->Disconnect();
+    level->Exit();
     EXPECT_EQ(level->gameVars[3], 1);
     EXPECT_EQ(level->gameVars[4], 5);
 }

@@ -174,7 +174,8 @@ TEST_F(EveryCommand, EveryCommandAnotherMachinesCodeMayRunLeavesTheClientAsTheMa
         ASSERT_TRUE(client->IsConnected()) << call.text;
     }
     client->Disconnect();
-    ExpectSame(before, Snapshot(), "after the match");
+    level->Exit();
+    ExpectSame(before, Snapshot(), "after the match's level");
 }
 
 } // namespace

@@ -66,6 +66,7 @@
 #include "world/heapmgr.h"
 #include "world/interfaces.h"
 #include "world/levelworld.h"
+#include "world/services.h"
 #include "world/viewer.h"
 
 #include "gamesession.h"
@@ -290,6 +291,52 @@ TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
     uint32_t object = 0;
     EXPECT_TRUE(net::ParseObjectId(removed[0], net::NETMSG_REMOVE_OBJECT, object));
     EXPECT_EQ(object, firstShip);
+}
+
+// A player who leaves is gone from the match at the host's next frame, everywhere: the ship goes back to its pool and
+// waits there inactive, so that nothing of the level shows or aims at it any more (the radar, the display's marks and
+// the level's containers take only active objects), and every client hears message 32 and does the same. A player who
+// joins later takes the ship, active again. Before, the ship waited active, and the host's radar kept a contact on its
+// rim and a bracket for the rest of the match. Another pooled object a host names so only goes back, as it is: the
+// weapons take theirs as they wait.
+TEST_F(GameSession, AShipWhosePilotLeftIsGoneFromTheLevelOnEveryMachine) {
+    auto leaving = Peer();
+    ASSERT_EQ(Spawn(*leaving, "ace"), Ship(1)->GetHandle());
+    ASSERT_TRUE(Ship(1)->IsActive());
+    leaving->Close();
+    server->Update(0.016f);
+    server->Update(0.016f);
+    ASSERT_EQ(Ship(1)->GetParent()->GetFullName(), "/heap2/player-0");
+    EXPECT_FALSE(Ship(1)->IsActive()) << "the host";
+    auto joining = Peer();
+    ASSERT_EQ(Spawn(*joining, "bee"), Ship(1)->GetHandle());
+    EXPECT_TRUE(Ship(1)->IsActive()) << "taken again";
+
+    // A client: another player's ship announced, then removed by the host.
+    auto hostile = HostileServer();
+    net::SpawnPlayer spawn;
+    spawn.ship = Ship(2)->GetHandle();
+    spawn.healthPercent = 100;
+    NetMessage m;
+    net::BuildSpawnPlayer(m, spawn);
+    ToClient(*hostile, m);
+    ASSERT_TRUE(Ship(2)->IsActive());
+    net::BuildObjectId(m, net::NETMSG_REMOVE_OBJECT, Ship(2)->GetHandle());
+    ToClient(*hostile, m);
+    ASSERT_EQ(Ship(2)->GetParent()->GetFullName(), "/heap2/player-0");
+    EXPECT_FALSE(Ship(2)->IsActive()) << "a client";
+    net::BuildSpawnPlayer(m, spawn);
+    ToClient(*hostile, m);
+    EXPECT_TRUE(Ship(2)->IsActive()) << "announced again";
+    scripts.files["crate.qsc"] = "# class: cobj\n";
+    Ok("/sys/heapmgr.addheapentry crate crates 1 0");
+    auto* heap = world::GetHeapMgr();
+    world::CObj* crate = heap->Take(heap->GetEntryHandle("crates"), objects().Lookup("/gfx/scene"), {}, {}, "");
+    ASSERT_NE(crate, nullptr);
+    net::BuildObjectId(m, net::NETMSG_REMOVE_OBJECT, crate->GetHandle());
+    ToClient(*hostile, m);
+    EXPECT_EQ(crate->GetParent()->GetFullName(), "/heap2/crates");
+    EXPECT_TRUE(crate->IsActive());
 }
 
 // Every machine names a player alike and no two alike: a name is what the spawn message carries (127 characters at
@@ -1562,7 +1609,8 @@ TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClie
 // A host's Tcl changes nothing of the client's that nothing could put back. Before, "/sys/renderdev.init 320 240 0"
 // took a player's 800 x 600 full screen to 320 x 240 in a window for good, and the texture size, the input device and
 // the player's name were taken as well. Each row is refused and nothing changes. What it may change of the lasting
-// objects (the fill mode, both paths, the statistics overlay) it changes for the match, and the match's end puts back.
+// objects (the fill mode, both paths, the statistics overlay) it changes for the match, and the match's end puts back:
+// the level plays on as it stood until its end, and then it goes back.
 TEST_F(LeftAsFound, AHostChangesNothingOfTheClientsThatOutlivesTheLevel) {
     auto hostile = HostileServer();
     const std::map<std::string, std::string> before = Snapshot();
@@ -1583,13 +1631,16 @@ TEST_F(LeftAsFound, AHostChangesNothingOfTheClientsThatOutlivesTheLevel) {
     EXPECT_EQ(core::GetTclManager()->GetPath(), "elsewhere/");
     EXPECT_TRUE(device->Overlays().StatisticsShown());
     client->Disconnect();
-    ExpectSame(before, Snapshot(), "after the match");
+    EXPECT_EQ(static_cast<int>(device->States().GetFillMode()), static_cast<int>(platform::gfx::FillMode::Wireframe));
+    level->Exit();
+    ExpectSame(before, Snapshot(), "after the match's level");
 }
 
 // A match leaves the client as it found it, whichever way it ends: what its lasting objects hold (their events, their
 // settings, what they contain), the display mode, the input device, the player's name, the settings and the pending
-// timed scripts read before the join as after the client left. The host plays the rows below, which reach for all of
-// it; what is the level's own stays for the level's end. A row of another hostile test that fits goes into `rows`.
+// timed scripts read before the join as after the client left and its level ended. The host plays the rows below,
+// which reach for all of it; what is the level's own stays for the level's end. A row of another hostile test that
+// fits goes into `rows`.
 TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
     testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
@@ -1622,6 +1673,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
     for (const auto& ending : MatchEndings(tclClock)) {
         SCOPED_TRACE(ending.how);
         client->Disconnect(); // the link the last ending left closing
+        NewLevel();
         // the interpreter made anew with the settings in it, as the game makes it for each level
         interp->Exit();
         ASSERT_TRUE(interp->Init());
@@ -1644,6 +1696,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         log.clear();
         ending.leave(hostile);
         EXPECT_FALSE(client->IsConnected());
+        level->Exit();
         ExpectSame(before, Snapshot(), ending.how);
         EXPECT_EQ(objects().Lookup("/sys/heapmgr/x"), nullptr);
         objects().UpdateTimers(0.016f);

@@ -403,6 +403,17 @@ protected:
         mgr->playerName = "pilot";
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     }
+    // What the level's end does once its exit events ran (CLevelMgr::Exit), which a match's end waits for: a match
+    // that ended while the level ran ends with it, and what code from another machine changed of what lasts is put
+    // back. The level's trees and pools stay, for tables of rows that go on in the same level.
+    static void LevelEnds() { core::CTclManager::LevelEnd ending(core::GetTclManager()); }
+    // The level of the next match, as the game loads one once the last has ended (level->Exit(), which a match's end
+    // waits for): its manager anew, and its scene.
+    void NewLevel() {
+        objects().ReleaseObject(level);
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        Ok("if {![exists /gfx/scene]} {create cscene /gfx/scene}");
+    }
 
     // One of Tcl's own commands, called directly: no trace and no gate has a say. Its result as text, "" on an error.
     static std::string TclDirect(const char* command, std::initializer_list<const char*> words) {

@@ -13,7 +13,13 @@
 
 #include "actors/demorun.h"
 #include "core/tclmanager.h"
+#include "game/gamemanager.h"
+#include "mesh/qod.h"
+#include "mesh/qodmgr.h"
+#include "mesh/services.h"
 #include "net/classes.h"
+#include "render/renderdevice.h"
+#include "render/services.h"
 
 namespace {
 
@@ -75,6 +81,70 @@ TEST_F(DownloadedLevel, TheDemoLevelRunsAsAHostsCodeWithNothingRefusedStoppedOrH
     EXPECT_EQ(reports, (std::vector<std::string>{"downloaded: marked", "downloaded: loaded", "downloaded: played, 1"}));
     for (const std::string& line : held)
         ADD_FAILURE() << line;
+    for (const std::string& line : errors)
+        ADD_FAILURE() << line;
+}
+
+// The demo's level as a pack this game downloaded (downloads.txt names it), played alone, restarted as the pause
+// question restarts it: the level loads again with the textures it loaded the first time, each mesh with its own. The
+// level's end puts back what its code loaded (its textures go), and the restart of the same file keeps the managers:
+// the meshes they kept named their textures by numbers that then named nothing, or another level's texture. Before, the
+// restarted level showed a white ship, a black-striped tower and the sky as coloured noise; a fresh start of the same
+// level, and the player's own level restarted, were fine.
+class RestartedDownload : public testsupport::DemoRun {
+protected:
+    void SetUp() override {
+        net::InstallNetClasses();
+        DemoRun::SetUp();
+    }
+    void OnLog(std::string_view text) override {
+        if (text != "downloaded: played")
+            return;
+        // On the game thread, as the level plays: what each mesh shows, then the first time the restart.
+        const bool first = seen.empty();
+        afterLog = [this, first] {
+            Seen textures = MeshTextures();
+            if (first)
+                game::GetGameManager()->RequestRestartLevel();
+            std::lock_guard lock(mutex);
+            seen.push_back(std::move(textures));
+        };
+    }
+    // Each mesh's name with the names of the textures its materials show.
+    using Seen = std::vector<std::string>;
+    static Seen MeshTextures() {
+        Seen out;
+        const mesh::CQODManager* meshes = mesh::GetQODManager();
+        render::CRenderDevice* device = render::GetRenderDevice();
+        if (meshes == nullptr || device == nullptr)
+            return out;
+        for (const auto& record : meshes->Meshes()) {
+            std::string line = record->name + ":";
+            for (const mesh::MeshMaterial& material : record->materials)
+                for (const int index : {material.texture0, material.texture1})
+                    if (index != 0)
+                        line += " " + (device->Textures().GetTextureName(index).empty()
+                                           ? std::string("(none)")
+                                           : device->Textures().GetTextureName(index));
+            out.push_back(line);
+        }
+        return out;
+    }
+    std::vector<Seen> seen;
+};
+
+TEST_F(RestartedDownload, ADownloadedLevelRestartedShowsEveryMeshWithItsOwnTextures) {
+    PackLevel("create cbase /ctrl/played\n/ctrl/played.onevent p {loginf {downloaded: played}}\n"
+              "/ctrl/played.delayevent p 500\n");
+    root.Write("downloads.txt", "demo.qrf\n");
+    const int exitCode = Play([&] { WaitUntil([&] { return seen.size() >= 2; }, 180s); });
+    EXPECT_EQ(exitCode, 0);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_FALSE(seen[0].empty());
+    EXPECT_EQ(seen[1], seen[0]);
+    for (const std::string& line : seen[1])
+        EXPECT_EQ(line.find("(none)"), std::string::npos) << line;
     for (const std::string& line : errors)
         ADD_FAILURE() << line;
 }

@@ -33,7 +33,7 @@ class RenamedTreesLeftAsFound : public LeftAsFound {};
 // number, changes nothing of that. It may go on changing the renamed tree, the match's end leaves it to the level, and
 // the level's end deletes it with the rest, whatever it is called. Before, a host's "/cnt.setname keep" kept "/keep"
 // for good after the match, while "/cnt" and "/gfx/scene" went. An object of this machine's given a tree's name is not
-// the level's.
+// the level's. What the host made below it goes with the level's end, which the match's end waits for.
 TEST_F(HostRenamingTrees, TheLevelsTreesAreItsOwnWhateverTheHostCallsThemAndGoWithIt) {
     Ok("create cbase /cnt/member; create cfsm /fsm/ai; create cbase /lasting");
     EXPECT_EQ(Run("/cnt.setname keep"), "");
@@ -47,16 +47,16 @@ TEST_F(HostRenamingTrees, TheLevelsTreesAreItsOwnWhateverTheHostCallsThemAndGoWi
     EXPECT_EQ(Run("/keep/member.setname still"), "");
 
     client->Disconnect();
-    // What the host made below the lasting object goes with the match; the level's trees stay for the level.
-    EXPECT_EQ(objects().Lookup("/cnt/inside"), nullptr);
+    // The level's trees stay for the level, which plays on until its end.
     for (const char* path : {"/keep/still", "/keep/made", "/away/renamed", "/gone/again", "/gfx/scene"})
         EXPECT_NE(objects().Lookup(path), nullptr) << path;
     const core::CBase* kept = objects().Lookup("/keep");
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(core::BelongsToLevel(*kept));
 
+    // The level's end: its trees go, and what the host made below the lasting object.
     level->Exit();
-    for (const char* path : {"/keep", "/away", "/gone", "/gfx", "/ctrl", "/fsm"})
+    for (const char* path : {"/keep", "/away", "/gone", "/gfx", "/ctrl", "/fsm", "/cnt/inside"})
         EXPECT_EQ(objects().Lookup(path), nullptr) << path;
     EXPECT_EQ(objects().GetObjectByHandle(700000), nullptr);
     EXPECT_NE(objects().Lookup("/sys/netclt"), nullptr);

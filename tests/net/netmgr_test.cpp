@@ -357,6 +357,10 @@ TEST_F(NetManager, TheSearchFindsAServerOfTheLoopbackAndListsIt) {
     }
     EXPECT_EQ(Ok("llength [split [/sys/netmgr.getservers] \\xff]"), "8"); // seven fields and what follows
     EXPECT_EQ(Ok("lrange [split [/sys/netmgr.getservers] \\xff] 0 3"), "0 {[DM] canyon} 5.24 hall");
+    // The server is known by its address, with the game port it answered: "setmultiplay i" joins it there.
+    EXPECT_EQ(Ok("/sys/netmgr.getserveraddress 0"), "127.0.0.1:5000");
+    EXPECT_EQ(Ok("/sys/netmgr.getserveraddress 1"), "");
+    EXPECT_EQ(Ok("/sys/netmgr.getserveraddress -1"), "");
     Ok("/sys/netmgr.searchservers 0");
     EXPECT_FALSE(mgr->Search().IsRunning());
 }
