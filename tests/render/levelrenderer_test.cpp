@@ -20,13 +20,15 @@ namespace {
 // A clock that moves on by a fixed step at every reading, so a loop that waits for time ends by itself.
 class SteppingClock final : public platform::Clock {
 public:
-    explicit SteppingClock(uint64_t step) : step_(step) { platform::SetClock(this); }
+    // It goes on from well past the real clock, so a timer started on the real one before it came sees time pass
+    // however long the fixture took to get here.
+    explicit SteppingClock(uint64_t step) : now_(platform::NowMs() + 10000), step_(step) { platform::SetClock(this); }
     ~SteppingClock() override { platform::SetClock(nullptr); }
     uint64_t NowMs() override { return now_ += step_; }
     void SleepMs(uint32_t ms) override { now_ += ms; }
 
 private:
-    uint64_t now_ = 1000;
+    uint64_t now_;
     uint64_t step_;
 };
 
