@@ -297,8 +297,8 @@ TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
 // waits there inactive, so that nothing of the level shows or aims at it any more (the radar, the display's marks and
 // the level's containers take only active objects), and every client hears message 32 and does the same. A player who
 // joins later takes the ship, active again. Before, the ship waited active, and the host's radar kept a contact on its
-// rim and a bracket for the rest of the match. Another pooled object a host names so only goes back, as it is: the
-// weapons take theirs as they wait.
+// rim and a bracket for the rest of the match. The message names a ship: another pooled object a host names so stays
+// where it is.
 TEST_F(GameSession, AShipWhosePilotLeftIsGoneFromTheLevelOnEveryMachine) {
     auto leaving = Peer();
     ASSERT_EQ(Spawn(*leaving, "ace"), Ship(1)->GetHandle());
@@ -335,7 +335,7 @@ TEST_F(GameSession, AShipWhosePilotLeftIsGoneFromTheLevelOnEveryMachine) {
     ASSERT_NE(crate, nullptr);
     net::BuildObjectId(m, net::NETMSG_REMOVE_OBJECT, crate->GetHandle());
     ToClient(*hostile, m);
-    EXPECT_EQ(crate->GetParent()->GetFullName(), "/heap2/crates");
+    EXPECT_EQ(crate->GetParent()->GetFullName(), "/gfx/scene");
     EXPECT_TRUE(crate->IsActive());
 }
 
