@@ -36,13 +36,13 @@ function(varno_test name)
     target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} varno_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  # Every test program runs with a home and runtime folder of its own (tests/support/isolated), so the suite
-  # passes while the game runs on the same machine and never reads the user's settings.
-  set(isolated ${PROJECT_SOURCE_DIR}/tests/support/isolated)
+  # Every test program runs with a home, runtime and working folder of its own (tests/support/isolated), so the
+  # suite passes while the game runs on the same machine, never reads the user's settings, and the tests that
+  # CTest runs side by side never meet in a file one of them writes where it runs (the configuration).
+  set(isolated ${PROJECT_SOURCE_DIR}/tests/support/isolated --fresh)
   if(NOT VARNO_TEST_EACH_CASE)
     add_test(NAME test_${name}
-      COMMAND ${isolated} $<TARGET_FILE:test_${name}> --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/test_${name}.xml
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      COMMAND ${isolated} $<TARGET_FILE:test_${name}> --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/test_${name}.xml)
     set_tests_properties(test_${name} PROPERTIES LABELS "${ARG_LABELS}")
     if(ARG_COST)
       set_tests_properties(test_${name} PROPERTIES COST ${ARG_COST})
@@ -53,9 +53,7 @@ function(varno_test name)
     return()
   endif()
   set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${isolated})
-  gtest_discover_tests(test_${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST)
   # gtest_discover_tests splits a list-valued property, so the labels are set by a script that runs after
   # discovery, over the tests it found.
   set(discovered "${CMAKE_CURRENT_BINARY_DIR}/test_${name}[1]_tests.cmake")
