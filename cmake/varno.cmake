@@ -1,5 +1,9 @@
 # Helpers shared by every area's CMakeLists.
 
+# lld, where it is installed, links a test program in a quarter of the time the system's default linker takes; there
+# are about ninety, each holding most of the engine, and CI links them in two builds.
+find_program(VARNO_LLD NAMES ld.lld)
+
 # varno_area(<name> [DEPS <targets...>])
 # One static library per source folder: src/<name>/*.cpp becomes varno_<name>
 # (a "/" in the name, as in platform/os, becomes "_").
@@ -36,6 +40,9 @@ function(varno_test name)
     target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} varno_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(VARNO_LLD)
+    target_link_options(test_${name} PRIVATE -fuse-ld=lld)
+  endif()
   # Every test program runs with a home, runtime and working folder of its own (tests/support/isolated), so the
   # suite passes while the game runs on the same machine, never reads the user's settings, and the tests that
   # CTest runs side by side never meet in a file one of them writes where it runs (the configuration).
