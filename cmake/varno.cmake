@@ -1,5 +1,9 @@
 # Helpers shared by every area's CMakeLists.
 
+# lld, where it is installed, links a test program in a quarter of the time the system's default linker takes; there
+# are about ninety, each holding most of the engine, and CI links them in two builds.
+find_program(VARNO_LLD NAMES ld.lld)
+
 # varno_area(<name> [DEPS <targets...>])
 # One static library per source folder: src/<name>/*.cpp becomes varno_<name>
 # (a "/" in the name, as in platform/os, becomes "_").
@@ -36,13 +40,16 @@ function(varno_test name)
     target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} varno_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  # Every test program runs with a home and runtime folder of its own (tests/support/isolated), so the suite
-  # passes while the game runs on the same machine and never reads the user's settings.
-  set(isolated ${PROJECT_SOURCE_DIR}/tests/support/isolated)
+  if(VARNO_LLD)
+    target_link_options(test_${name} PRIVATE -fuse-ld=lld)
+  endif()
+  # Every test program runs with a home, runtime and working folder of its own (tests/support/isolated), so the
+  # suite passes while the game runs on the same machine, never reads the user's settings, and the tests that
+  # CTest runs side by side never meet in a file one of them writes where it runs (the configuration).
+  set(isolated ${PROJECT_SOURCE_DIR}/tests/support/isolated --fresh)
   if(NOT VARNO_TEST_EACH_CASE)
     add_test(NAME test_${name}
-      COMMAND ${isolated} $<TARGET_FILE:test_${name}> --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/test_${name}.xml
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      COMMAND ${isolated} $<TARGET_FILE:test_${name}> --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/test_${name}.xml)
     set_tests_properties(test_${name} PROPERTIES LABELS "${ARG_LABELS}")
     if(ARG_COST)
       set_tests_properties(test_${name} PROPERTIES COST ${ARG_COST})
@@ -53,9 +60,7 @@ function(varno_test name)
     return()
   endif()
   set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${isolated})
-  gtest_discover_tests(test_${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST)
   # gtest_discover_tests splits a list-valued property, so the labels are set by a script that runs after
   # discovery, over the tests it found.
   set(discovered "${CMAKE_CURRENT_BINARY_DIR}/test_${name}[1]_tests.cmake")

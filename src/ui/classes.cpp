@@ -9,7 +9,6 @@
 #include "ui/menuscroller.h"
 #include "ui/menuslider.h"
 #include "ui/menutextfield.h"
-#include "ui/services.h"
 
 namespace ui {
 
@@ -26,9 +25,6 @@ void InstallUiClasses() {
     core::RegisterScriptClass<CMenuColorAnim>("cmenucoloranim", {CMenuColorAnim::Commands()});
     core::RegisterScriptClass<CMenuTransAnim>("cmenutransanim", {CMenuTransAnim::Commands()});
     core::RegisterScriptClass<CCockpit2>("ccockpit2", {CCockpit2::Commands()});
-    // The run's HUD colours, attached once however often this is called; a test puts its own over them.
-    static HudColors hudColors;
-    static core::ServiceAttachment<HudColors> hudColorsAttached(hudColorsSlot, &hudColors);
 }
 
 } // namespace ui

@@ -64,10 +64,15 @@ int HudColors::Find(const std::string& name) {
     return -1;
 }
 
+HudColors* GetHudColors() {
+    if (HudColors* attached = hudColorsSlot.Get())
+        return attached;
+    static HudColors run;
+    return &run;
+}
+
 const HudColors& CCockpit2::Colors() {
-    static const HudColors defaults;
-    const HudColors* colors = GetHudColors();
-    return colors != nullptr ? *colors : defaults;
+    return *GetHudColors();
 }
 
 int32_t CCockpit2::CheckedTexture(int32_t index) {

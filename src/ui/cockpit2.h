@@ -56,7 +56,7 @@ uint32_t LerpFactor(float v);
 
 // The HUD colours, shared by every cockpit of the run and changed only by "sethudcolor": a level's scripts colour
 // the HUD once and it stays so, but for what code from another machine coloured, which goes back to what it found at
-// the end of its match or level. One table is held in hudColorsSlot (ui/services.h).
+// the end of its match or level. GetHudColors (ui/services.h) gives the table shown.
 struct HudColors {
     enum Index {
         Outline,
@@ -348,7 +348,7 @@ public:
     void DrawHudQuad(float x, float y, float z, float w, float h, float u, float v, float du, float dv,
                      uint32_t colour);
 
-    // The run's HUD colours; the defaults while none are held.
+    // The HUD colours shown (GetHudColors).
     static const HudColors& Colors();
     // The texture index when the device knows it, else 0.
     static int32_t CheckedTexture(int32_t index);

@@ -106,17 +106,12 @@ bool ClearGoals(core::CBase* o, core::CCommandPrototype*) {
 
 // An unknown colour name fails without a message. What code from another machine colours goes back to what it found
 // when its match or level ends; a level of the player's own colours the HUD for good.
-bool SetHudColor(core::CBase* o, core::CCommandPrototype* p) {
+bool SetHudColor(core::CBase*, core::CCommandPrototype* p) {
     const int index = HudColors::Find(p->ArgString(0));
     if (index < 0)
         return false;
     HudColors* colors = GetHudColors();
-    if (colors == nullptr)
-        return p->FailFor(o, "no HUD colours.");
-    core::KeepAsFound("the HUD colours", [found = *colors] {
-        if (HudColors* now = GetHudColors())
-            *now = found;
-    });
+    core::KeepAsFound("the HUD colours", [found = *colors] { *GetHudColors() = found; });
     colors->value[static_cast<size_t>(index)] = static_cast<uint32_t>(p->ArgInt(1));
     return true;
 }

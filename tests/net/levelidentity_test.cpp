@@ -28,6 +28,8 @@ std::string NamedOnlyLevels(const std::string& label, const std::string& object)
 // fixture classes.
 class HostRenamingTrees : public HostileHost {};
 class RenamedTreesLeftAsFound : public LeftAsFound {};
+class HostingADownloadedLevel : public GameSession {};
+class HostsScriptEvent : public HostileHost {};
 
 // The level's trees are its own from the moment they exist, by identity: a host that renames one, or gives it another
 // number, changes nothing of that. It may go on changing the renamed tree, the match's end leaves it to the level, and
@@ -232,7 +234,7 @@ TEST_F(NamingHost, EveryCommandThatNamesAnObjectTakesOnlyTheLevelsOwnFromAnother
 // many may join, which the server's exit and next start put back. Before, each was refused ("netmgr.bc refused:
 // scripts that came from another machine may not run it"), and neither machine got the rules, the clock, the
 // respawns, the scores or the match's end.
-TEST_F(GameSession, ALevelFromAnotherMachineIsHostedAsItsMakerHostsIt) {
+TEST_F(HostingADownloadedLevel, ALevelFromAnotherMachineIsHostedAsItsMakerHostsIt) {
     auto peer = Peer();
     Join(*peer);
     ASSERT_NE(Spawn(*peer, "guest"), 0u);
@@ -273,7 +275,7 @@ TEST_F(GameSession, ALevelFromAnotherMachineIsHostedAsItsMakerHostsIt) {
 // host's, charged to the host's share. Before, a host whose object took the handle of the client's "/mine" set off the
 // player's own event there, which ran with the player's rights: its "setplayername", closed to the host's code,
 // succeeded; a manager's event was reachable the same way.
-TEST_F(HostileHost, TheHostsScriptEventSetsOffOnlyTheLevelsEventsWithTheirAuthorsRights) {
+TEST_F(HostsScriptEvent, TheHostsScriptEventSetsOffOnlyTheLevelsEventsWithTheirAuthorsRights) {
     Ok("create cbase /mine; /mine.onevent go {/sys/netmgr.setplayername mallory}");
     Ok("/sys/netclt.onevent go {set ::manager 1}");
     // What only this machine's code may run shows whose rights an event has.
