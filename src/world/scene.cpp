@@ -24,8 +24,9 @@ void CScene::RemoveChild(core::CBase* child) {
 
 void CScene::VisitChildren(render::FrameVisitContext& context) {
     for (core::CBase* child : GetChildren())
-        if (CObj* c = AsObj(child))
+        if (CObj* c = AsObj(child); c != nullptr && context.charged.Item(c->ChargedToMatch()))
             c->Visit(context, true);
+    context.charged.End();
 }
 
 void CScene::ReorderChildren() {
