@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "render/framevisitcontext.h"
 #include "world/worldclasses.h"
 
 namespace world {

@@ -44,7 +44,7 @@ protected:
     // One frame of the match as the level plays it: the frame begins, what the engine starts first (`engine`: an
     // event it fires), the network step (where the host's lines run), the timed scripts (`timers` seconds of them).
     void Frame(float timers = 0.016f, const std::function<void()>& engine = {}) {
-        core::CTclManager::LevelFrame frame(interp);
+        core::CTclManager::LevelFrame levelFrame(interp);
         if (engine)
             engine();
         client->Update(0.016f);
@@ -178,10 +178,10 @@ TEST_F(HostCost, TheLevelsOwnEventsAHostSetsOffAreTheMatchsToPayFor) {
         for (int i = 0; i < row.messages; ++i)
             hostile->SendNow(event);
         const auto beats = [this] { return std::stoi(Ok("set ::beats")); };
-        for (int frame = 0; frame < 10; ++frame) {
+        for (int n = 0; n < 10; ++n) {
             const int before = beats();
             Frame();
-            EXPECT_LT(beats() - before, 8000) << "frame " << frame;
+            EXPECT_LT(beats() - before, 8000) << "frame " << n;
         }
         EXPECT_GT(beats(), 0);
         // The share over time ends it.
@@ -222,7 +222,7 @@ TEST_F(HostCost, TheConsoleNeverWaitsAndTheLevelsOwnScriptsTakeTheirTurn) {
         EXPECT_LT(Ran(), 4000 * n);
         // The frame's share is spent: the event the engine fires three times waits, once, for the next frame.
         {
-            core::CTclManager::LevelFrame frame(interp);
+            core::CTclManager::LevelFrame levelFrame(interp);
             client->Update(0.016f);
             objects().UpdateTimers(0.016f);
             for (int i = 0; i < 3; ++i)

@@ -412,8 +412,8 @@ bool ScriptGate::ChargeWork() {
         OpenCharge(clock_.CountedAt(clock_.Read()));
         return true;
     }
-    // A reading is a system call: the hold is looked at every so many items, which each cost far more.
-    if (++workItems_ % 32 != 0)
+    // A reading is a system call: the hold is looked at every so many items, which together cost far more.
+    if (++workItems_ % 128 != 0)
         return true;
     CheckSpent(clock_.CountedAt(clock_.Read()), TclNowUs());
     if (exhausted_.empty())
