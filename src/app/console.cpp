@@ -103,6 +103,8 @@ bool CConsole::Execute(std::string_view line) {
     // Typed bytes are Windows-1252; the interpreter reads UTF-8.
     core::CTclObjRef script = core::CTclObjRef::FromText(Windows1252ToUtf8(line));
     uint32_t handle = GetHandle();
+    // What the player types is the player's own doing: a match pays nothing of it.
+    core::CTclManager::PlayerDirect direct(tcl);
     bool ok = tcl->EvalScript(&script, 0);
     // The result comes back in UTF-8; the console's font shows Windows-1252.
     if (StillExists(this, handle))

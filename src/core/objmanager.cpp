@@ -495,7 +495,8 @@ void CObjManager::AddTimer(uint32_t handle, const CTclObjRef& script, int32_t de
     // negative delay is due before now: it goes ahead of the entries due later than it, older ones included, which is
     // how scripts put one event before others of the same frame.
     const float due = static_cast<float>(delayMs) / 1000.0f + timerClock_;
-    const Origin origin = script.GetOrigin() == Origin::OtherMachine ? Origin::OtherMachine : RunningOrigin();
+    const Origin origin =
+        script.GetOrigin() == Origin::OtherMachine || setOffByOther_ > 0 ? Origin::OtherMachine : RunningOrigin();
     if (timerPasses_ > 0) {
         // The running pass never sees it: it waits for the next call, whatever its due time, so the pass ends.
         if (due <= timerClock_ && !timerDeferralNoted_) {
@@ -521,14 +522,20 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
     // A pass run from a timed script's own frame is a later call for what the outer pass queued before it.
     TakeInQueuedTimers();
     IScriptRunner* scripts = GetScriptRunner();
+    // In a match the queue is the match's to pay for, whoever filled it: the pass's own work as well as its scripts.
+    ChargedWork work;
+    if (!timers_.empty() || !waitingForFrame_.empty())
+        work.Item(true);
     ++timerPasses_;
     // What waited for this frame runs first, as far as its share of the frame goes.
     while (!waitingForFrame_.empty() && scripts != nullptr &&
            !scripts->WaitsForNextFrame(waitingForFrame_.front().script)) {
         const TimerEntry entry = std::move(waitingForFrame_.front());
         waitingForFrame_.pop_front();
-        if (CBase* object = GetObjectByHandle(entry.handle))
+        if (CBase* object = GetObjectByHandle(entry.handle)) {
+            SetOffByOtherMachine setOff(entry.origin == Origin::OtherMachine);
             scripts->RunKeptScript(object, entry.script);
+        }
     }
     if (timers_.empty()) {
         if (--timerPasses_ == 0)
@@ -547,10 +554,13 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
         timers_.erase(due);
         if (object == nullptr || scripts == nullptr)
             continue;
-        if (entry.origin == Origin::OtherMachine && scripts->WaitsForNextFrame(entry.script))
+        if (scripts->WaitsForNextFrame(entry.script)) {
             waitingForFrame_.push_back(std::move(entry));
-        else
+        } else {
+            // What another machine queued queues for it in its turn.
+            SetOffByOtherMachine setOff(entry.origin == Origin::OtherMachine);
             scripts->RunKeptScript(object, entry.script);
+        }
     }
     // What this pass queued stays aside while an outer pass goes on, so that pass does not run it either.
     if (--timerPasses_ == 0)
@@ -583,6 +593,19 @@ void CObjManager::RemoveTimersBy(Origin origin) {
     std::erase_if(timers_, [origin](const auto& entry) { return entry.second.origin == origin; });
     std::erase_if(queuedInPass_, [origin](const QueuedTimer& queued) { return queued.entry.origin == origin; });
     std::erase_if(waitingForFrame_, [origin](const TimerEntry& entry) { return entry.origin == origin; });
+}
+
+CObjManager::SetOffByOtherMachine::SetOffByOtherMachine(bool setOff) {
+    if (!setOff)
+        return;
+    kernel_ = GetObjManager();
+    if (kernel_ != nullptr)
+        ++kernel_->setOffByOther_;
+}
+
+CObjManager::SetOffByOtherMachine::~SetOffByOtherMachine() {
+    if (kernel_ != nullptr && GetObjManager() == kernel_)
+        --kernel_->setOffByOther_;
 }
 
 void CObjManager::ReleaseObjectsMadeBy(Origin origin) {

@@ -105,8 +105,8 @@ public:
     bool HandlesLeft() const { return nextHandle_ <= MaxHandle; }
     // True, said once in the log until the next compaction, when no number is left: classes make no object then.
     bool NoteHandlesUsedUp() override;
-    // The objects code from another machine made after its level's load that exist now: counted as they are made
-    // (while IScriptRunner::MadeObjectsBound is not Uncounted) and forgotten as they go.
+    // The objects code from another machine made after its level's load, and what a match paid for made, that exist
+    // now: counted as they are made (while IScriptRunner::MadeObjectsBound is not Uncounted) and forgotten as they go.
     size_t MadeAfterLoad() const { return madeAfterLoad_.size(); }
     // False, said once in the log until those objects are all gone, while such code runs past its level's load and
     // has as many of them as its bound: classes make no object for it then.
@@ -148,10 +148,10 @@ public:
     // aside and joins the queue when the pass ends (a pass nested in a timed script's own frame takes it in
     // first), so a pass costs the same whether or not its scripts queue more. The due time is the delay in seconds
     // past the clock, a negative delay before it: an entry goes after every entry due at or before it and ahead of
-    // those due later, whenever they were queued. A due script of code from another machine that the script runner
-    // leaves for the next frame (IScriptRunner::WaitsForNextFrame) waits, in the order it came, and runs first in a
-    // later pass, before anything else due. An entry is another machine's when such code queued it or wrote its
-    // script.
+    // those due later, whenever they were queued. A due script that the script runner leaves for the next frame
+    // (IScriptRunner::WaitsForNextFrame: code from another machine, or in a match what the match pays for) waits, in
+    // the order it came, and runs first in a later pass, before anything else due. An entry is another machine's when
+    // such code queued it or wrote its script, or another machine set off what queued it (SetOffByOtherMachine).
     void AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs);
     void UpdateTimers(float elapsedSeconds);
     void ClearTimers();
@@ -159,6 +159,21 @@ public:
     // Takes away the timed scripts of that origin (queued by such code or written by it): when the match is left,
     // none of another machine's runs.
     void RemoveTimersBy(Origin origin);
+    // While one lives, what is queued is queued for another machine, whoever wrote it and whoever's code runs: what a
+    // timed script another machine queued queues in its turn, and what an event the host's message fired queues. What
+    // such a machine multiplied of the level's own scripts is its own, and goes with the match.
+    class SetOffByOtherMachine {
+    public:
+        explicit SetOffByOtherMachine(bool setOff = true);
+        ~SetOffByOtherMachine();
+        SetOffByOtherMachine(const SetOffByOtherMachine&) = delete;
+        SetOffByOtherMachine& operator=(const SetOffByOtherMachine&) = delete;
+
+    private:
+        CObjManager* kernel_ = nullptr;
+    };
+    // Whether what runs now was set off by another machine (SetOffByOtherMachine).
+    bool SetOffByOther() const { return setOffByOther_ > 0; }
     // Deletes every object that code of that origin made (CBase::MadeBy) and that is not the level's (BelongsToLevel
     // would say so of another machine's only because such code made it), below the level's managers too: when the
     // match is left, or a level another machine's code ran in ends, nothing it made stays beyond the level.
@@ -202,7 +217,7 @@ private:
     struct TimerEntry {
         uint32_t handle;
         CTclObjRef script;
-        Origin origin; // another machine's when such code queued it or wrote its script
+        Origin origin; // another machine's when such code queued it, set it off or wrote its script
     };
     struct QueuedTimer {
         float due;
@@ -250,6 +265,7 @@ private:
     float timerClock_ = 0.0f;
     int timerPasses_ = 0;               // passes in progress (a timed script may run a frame of its own)
     bool timerDeferralNoted_ = false;   // said once until the queue is cleared
+    int setOffByOther_ = 0;             // SetOffByOtherMachine
     std::vector<uint32_t> levelClaims_; // the handles of what is claimed for the level, in the order claimed
     uint64_t treeGeneration_ = 1;
 

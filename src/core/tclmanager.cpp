@@ -246,6 +246,13 @@ void CTclManager::EndMatch() {
     matchEndsWithLevel_ = false;
     inMatch_ = false;
     if (gate_ != nullptr) {
+        if (gate_->Used())
+            LogPrintf(LogLevel::Info,
+                      "the match cost this game at most %.3f s of the game thread's time in any %.0f s (its share: "
+                      "%.3f s)",
+                      static_cast<double>(gate_->PeakShareUs()) / 1e6, limits_.networkWindowMs / 1000.0,
+                      limits_.networkShareMs / 1000.0);
+        gate_->EndWork();
         gate_->Shut("the game left the match whose host they came from");
         gate_->SetInMatch(false);
     }
@@ -253,8 +260,14 @@ void CTclManager::EndMatch() {
 }
 
 void CTclManager::ForgetOtherMachinesLeftovers() {
-    waiting_.clear();
-    waitingKeys_.clear();
+    // This machine's scripts that waited for the match's frames run once the game has left it, unless another machine
+    // set them off.
+    std::erase_if(waiting_, [this](const WaitingScript& waiting) {
+        if (waiting.script.GetOrigin() != Origin::OtherMachine && !waiting.setOffByOther)
+            return false;
+        waitingKeys_.erase({waiting.handle, waiting.script.Get()});
+        return true;
+    });
     if (CObjManager* kernel = GetObjManager()) {
         kernel->RemoveTimersBy(Origin::OtherMachine);
         kernel->ReleaseObjectsMadeBy(Origin::OtherMachine);
@@ -281,6 +294,9 @@ CTclManager::LevelEnd::~LevelEnd() {
     manager_->ForgetOtherMachinesLeftovers();
     if (gate_ != nullptr && manager_->gate_.get() == gate_ && !shut_.empty())
         gate_->Shut(shut_);
+    // A level of the match ended while the match goes on (its host restarts it): the meter runs on.
+    if (manager_->gate_ != nullptr)
+        manager_->gate_->SetInMatch(manager_->inMatch_);
 }
 
 namespace {
@@ -500,18 +516,25 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file,
     if (origin == Origin::OtherMachine && !gate_->CheckScript(held.Get()))
         return false;
     // The outermost evaluation sets the limit; scripts it runs on the way (events, templates) share it. It counts
-    // everything the game thread does meanwhile, the resources it loads included, but not the player's answers.
+    // everything the game thread does meanwhile, the resources it loads included, but not the player's answers. What
+    // the level's frame starts in a match is a run the match pays for, with the match's bound.
     const bool outermost = evalDepth_ == 0 && !gate_->Inside();
+    const bool charged = outermost && origin == Origin::ThisMachine && MatchCharges() && !gate_->InChargedRun();
     const uint32_t limitMs = limits_.localMs;
     ScriptClock* clock = clock_.get();
-    if (outermost)
+    ScriptGate* gate = gate_.get();
+    if (charged)
+        gate->EnterCharged(ScriptLabel(held.Get(), file));
+    else if (outermost)
         clock->BeginLocal(uint64_t{limitMs} * 1000);
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, held.Get(), flags);
     --evalDepth_;
     if (interp_ != interp)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
-    if (outermost) {
+    if (charged) {
+        gate->LeaveCharged();
+    } else if (outermost) {
         if (status == TCL_ERROR && (clock->Spent() || TimeLimitError(interp)))
             LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
                       ScriptLabel(held.Get(), file).c_str(), limitMs);
@@ -658,8 +681,37 @@ CTclManager::KeptResult::~KeptResult() {
 }
 
 bool CTclManager::WaitsForNextFrame(const CTclObjRef& script) const {
-    return evalDepth_ == 0 && gate_ != nullptr && script.GetOrigin() == Origin::OtherMachine && gate_->FrameSpent() &&
-           !gate_->Exhausted();
+    if (evalDepth_ != 0 || gate_ == nullptr)
+        return false;
+    // Another machine's script is refused at once once such code is spent; this machine's waits for the game to
+    // have left the match.
+    if (script.GetOrigin() == Origin::OtherMachine)
+        return gate_->FrameSpent() && !gate_->Exhausted();
+    return MatchCharges() && (gate_->FrameSpent() || gate_->Exhausted());
+}
+
+CTclManager::LevelFrame::LevelFrame(CTclManager* manager) : manager_(manager) {
+    if (manager_ == nullptr)
+        return;
+    ++manager_->levelFrames_;
+    manager_->FrameBegins();
+}
+
+CTclManager::LevelFrame::~LevelFrame() {
+    if (manager_ == nullptr || GetTclManager() != manager_)
+        return;
+    --manager_->levelFrames_;
+    manager_->EndChargedWork();
+}
+
+CTclManager::PlayerDirect::PlayerDirect(CTclManager* manager) : manager_(manager) {
+    if (manager_ != nullptr)
+        ++manager_->playerDirect_;
+}
+
+CTclManager::PlayerDirect::~PlayerDirect() {
+    if (manager_ != nullptr && GetTclManager() == manager_)
+        --manager_->playerDirect_;
 }
 
 void CTclManager::FrameBegins() {
@@ -667,12 +719,16 @@ void CTclManager::FrameBegins() {
         return;
     gate_->FrameBegins();
     CObjManager* kernel = GetObjManager();
-    while (!waiting_.empty() && !gate_->FrameSpent() && interp_ != nullptr) {
+    // What waits again (this machine's script while the match is spent) goes behind the rest, once in this frame.
+    for (size_t turns = waiting_.size(); turns > 0 && !waiting_.empty() && !gate_->FrameSpent() && interp_ != nullptr;
+         --turns) {
         WaitingScript next = std::move(waiting_.front());
         waiting_.pop_front();
         waitingKeys_.erase({next.handle, next.script.Get()});
-        if (CBase* object = kernel != nullptr ? kernel->GetObjectByHandle(next.handle) : nullptr)
+        if (CBase* object = kernel != nullptr ? kernel->GetObjectByHandle(next.handle) : nullptr) {
+            CObjManager::SetOffByOtherMachine setOff(next.setOffByOther);
             RunKeptScript(object, next.script);
+        }
     }
 }
 
@@ -680,8 +736,10 @@ bool CTclManager::RunKeptScript(CBase* current, const CTclObjRef& script) {
     if (interp_ == nullptr)
         return false;
     if (current != nullptr && WaitsForNextFrame(script)) {
-        if (waitingKeys_.emplace(current->GetHandle(), script.Get()).second)
-            waiting_.push_back({current->GetHandle(), script});
+        if (waitingKeys_.emplace(current->GetHandle(), script.Get()).second) {
+            const CObjManager* kernel = GetObjManager();
+            waiting_.push_back({current->GetHandle(), script, kernel != nullptr && kernel->SetOffByOther()});
+        }
         return true;
     }
     // A script a command's handler runs runs on the side: the command's result stays its own.

@@ -17,7 +17,9 @@
 // each held to its bounds, and the commands its marks open, under a time limit per call, a share of time over a
 // window and a bound on memory; once it used up its share it runs no more until the interpreter is made anew (the
 // client then leaves the match). In this machine's own level it leaves no code behind, so this machine's own scripts
-// see the interpreter as it is, at full speed.
+// see the interpreter as it is, at full speed. A client's match pays, in the same share, for what the level's frame
+// starts of this machine's code and for the engine's work on what the match made (LevelFrame): that code keeps its
+// rights, and its cost is the match's.
 #include <tcl.h>
 
 #include <algorithm>
@@ -172,15 +174,56 @@ public:
     bool InOtherMachinesRun() const { return gate_ != nullptr && gate_->Inside(); }
     // IScriptRunner: runs a kept script with the object current. One of code from another machine that the engine
     // starts outside any evaluation (an event, a state's script) once such code used up what it may use in this
-    // frame waits for the next one (FrameBegins); an event that fires again meanwhile waits once.
+    // frame waits for the next one (FrameBegins); an event that fires again meanwhile waits once. In a match the same
+    // holds for this machine's scripts the frame starts (MatchCharges), and they wait too once the match is spent,
+    // to run when the game has left it.
     bool RunKeptScript(CBase* current, const CTclObjRef& script) override;
     bool WaitsForNextFrame(const CTclObjRef& script) const override;
     // A frame of the level begins (the level's frame calls it first): code from another machine may use its share of
     // a frame again, and what waited for it runs first, as far as that share goes.
     void FrameBegins();
-    // Whether code from another machine used up what it may use in this frame: the network client then leaves the
-    // host's further messages for the next frame.
+    // Whether code from another machine, or in a match what the match pays for, used up what it may use in this
+    // frame: the network client then leaves the host's further messages for the next frame.
     bool NetworkFrameSpent() const { return gate_ != nullptr && gate_->Used() && gate_->FrameSpent(); }
+
+    // The level's frame runs while one lives: it begins the frame (FrameBegins), and while this game is a client in a
+    // match the match pays for what the frame starts (MatchCharges): every evaluation it starts of this machine's
+    // code (the level's events, timed scripts, state scripts, triggers, its handlers of what the host sends) runs as
+    // a run the match pays for, and the engine's work on what the match made is charged to it (ChargedWork), so
+    // that what the host sets off through the player's own level costs the host as its own code does. The code keeps
+    // its author's rights; only its cost is the match's.
+    class LevelFrame {
+    public:
+        explicit LevelFrame(CTclManager* manager);
+        ~LevelFrame();
+        LevelFrame(const LevelFrame&) = delete;
+        LevelFrame& operator=(const LevelFrame&) = delete;
+
+    private:
+        CTclManager* manager_;
+    };
+    // What the player does directly while one lives (a line typed into the console): the match pays nothing of it.
+    class PlayerDirect {
+    public:
+        explicit PlayerDirect(CTclManager* manager);
+        ~PlayerDirect();
+        PlayerDirect(const PlayerDirect&) = delete;
+        PlayerDirect& operator=(const PlayerDirect&) = delete;
+
+    private:
+        CTclManager* manager_;
+    };
+    // Whether the match pays for this machine's code the frame starts now: a client in a match (and in the level it
+    // played, until that level ends), in the level's frame, outside what the player does directly.
+    bool MatchCharges() const { return inMatch_ && levelFrames_ > 0 && playerDirect_ == 0 && gate_ != nullptr; }
+    bool ChargingMatch() const override { return gate_ != nullptr && gate_->ChargingMatch(); }
+    bool ChargeWork() override { return gate_ == nullptr || gate_->ChargeWork(); }
+    void EndChargedWork() override {
+        if (gate_ != nullptr)
+            gate_->EndWork();
+    }
+    // The most the match's share held at once, since it began (microseconds of the game thread's time).
+    uint64_t MatchPeakShareUs() const { return gate_ != nullptr ? gate_->PeakShareUs() : 0; }
     // Kept scripts waiting for the next frame.
     size_t WaitingScripts() const { return waiting_.size(); }
     // Microseconds of the game thread's processor time code from another machine used in the window of its share
@@ -188,7 +231,7 @@ public:
     uint64_t NetworkShareUsedUs() { return gate_ != nullptr ? gate_->ShareUsedUs() : 0; }
     bool ScriptBudgetSpent() override;
     uint64_t MadeObjectsBound() const override {
-        return gate_ != nullptr && gate_->InCall() ? bounds_.madeObjects : Uncounted;
+        return gate_ != nullptr && (gate_->InCall() || gate_->ChargingMatch()) ? bounds_.madeObjects : Uncounted;
     }
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
@@ -197,7 +240,7 @@ public:
     // runs them, and that code may make procedures of its own, which stay its code whoever calls them.
     void SetLevelOrigin(Origin origin);
     Origin LevelOrigin() const { return gate_ != nullptr ? gate_->LevelOrigin() : Origin::ThisMachine; }
-    // Whether code from another machine ran in this interpreter.
+    // Whether code from another machine ran in this interpreter, or a match charged what this machine did.
     bool OtherMachineRan() const { return gate_ != nullptr && gate_->Used(); }
     // The host such code comes from ("address:port"), as the network client names it when it connects; the log
     // names it when such code holds the game. Any thread may read it (empty while the game thread holds it).
@@ -456,6 +499,8 @@ private:
     std::list<TracedVariable> tracedVariables_;
     bool inMatch_ = false;            // from NetworkMatchBegins to the match's end, whatever interpreter runs meanwhile
     bool matchEndsWithLevel_ = false; // the match ended while its level was there: its end waits for the level's
+    int levelFrames_ = 0;  // LevelFrame
+    int playerDirect_ = 0; // PlayerDirect
     mutable std::mutex hostMutex_;
     std::string networkHost_;
     std::function<void(const std::string& line)> watchdogAction_;
@@ -468,6 +513,7 @@ private:
     struct WaitingScript {
         uint32_t handle;
         CTclObjRef script;
+        bool setOffByOther; // another machine set it off (CObjManager::SetOffByOtherMachine)
     };
     std::deque<WaitingScript> waiting_;
     std::set<std::pair<uint32_t, const Tcl_Obj*>> waitingKeys_;

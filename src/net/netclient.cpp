@@ -439,13 +439,16 @@ void CNetClient::Update(float dt) {
     const float t = clock_.NowSeconds();
     NetMessage m;
     // A server that sends without pause still leaves the frame its own sends; once its code used up its share of the
-    // frame, what it sent waits for the next one.
+    // frame, what it sent waits for the next one. Taking its messages is the match's to pay for.
     core::CTclManager* tcl = core::GetTclManager();
+    core::ChargedWork work;
+    work.Item(true);
     for (uint32_t taken = 0; taken < MaxMessagesPerFrame && connection_.state == CONN_CONNECTED &&
                              (tcl == nullptr || !tcl->NetworkFrameSpent()) && ReceiveMessage(m);
          ++taken)
         if (!Act(m, t))
             break;
+    work.End();
     if (connection_.state != CONN_CONNECTED) {
         // A level download the server began goes on in the next step; anything else is the link's end.
         if (connection_.state != CONN_FILE_TRANSFER)

@@ -366,8 +366,9 @@ bool CNetMgr::RunScriptEvent(const NetMessage& message, const char** refusal) {
     core::CTclObjRef* script = object != nullptr ? object->FindEvent(event.name) : nullptr;
     if (script == nullptr)
         return false;
-    // The reference keeps the script alive if the event replaces itself while it runs.
+    // The reference keeps the script alive if the event replaces itself while it runs. What it queues is the host's.
     const core::CTclObjRef held = *script;
+    core::CObjManager::SetOffByOtherMachine setOff;
     return tcl->RunKeptScript(object, held);
 }
 

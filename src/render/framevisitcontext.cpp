@@ -3,6 +3,7 @@
 namespace render {
 
 void FrameVisitContext::Reset() {
+    charged.End();
     terrain = nullptr;
     sky = nullptr;
     lights.clear();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/refcounted.h"
+#include "core/tclobjref.h"
 #include "world/ctrl2.h"
 
 namespace core {
@@ -65,6 +66,8 @@ public:
     CCtrl2* GetTemplate() const { return template_; }
     CObj* GetObject() const { return object_; }
     CCtrl2Instance* GetNext() const { return next_; }
+    // Whether what a match paid for made the instance (core::ChargingMatch): its updates are charged to the match.
+    bool ChargedToMatch() const { return chargedToMatch_; }
 
 private:
     friend class CObj;
@@ -76,6 +79,7 @@ private:
     CCtrl2::LiveList::iterator liveAt_; // its place in its template's live list, while listed
     bool listedLive_ = false;
     bool active_ = true;
+    bool chargedToMatch_ = core::ChargingMatch();
 };
 
 // Replaces what a counted slot holds: the new instance gains a reference, the old one loses one.

@@ -148,12 +148,13 @@ bool CObj::Visit(render::FrameVisitContext& context, bool visible) {
         visible = false;
     if (visible) {
         for (core::CBase* child : GetChildren())
-            if (CObj* c = AsObj(child))
+            if (CObj* c = AsObj(child); c != nullptr && context.charged.Item(c->ChargedToMatch()))
                 c->Visit(context, true);
     } else if ((objectFlags & objflag::WantsVisit) != 0) {
         for (core::CBase* child : GetChildren()) {
             CObj* c = AsObj(child);
-            if (c != nullptr && (c->objectFlags & objflag::WantsVisit) != 0)
+            if (c != nullptr && (c->objectFlags & objflag::WantsVisit) != 0 &&
+                context.charged.Item(c->ChargedToMatch()))
                 c->Visit(context, false);
         }
     }
@@ -456,9 +457,14 @@ uint32_t CurrentTick() {
 } // namespace
 
 bool CObj::SavePrevPosition(float dt) {
+    core::ChargedWork work;
+    return StepControllers(dt, work);
+}
+
+bool CObj::StepControllers(float dt, core::ChargedWork& work) {
     prevPosition = position;
     std::weak_ptr<const void> alive = life_.Watch();
-    UpdateControllers(dt);
+    UpdateControllers(dt, work);
     if (alive.expired())
         return true;
     math::Vec3Subtract(tickMotion_, position, prevPosition);
@@ -474,15 +480,17 @@ bool CObj::GetTickMotion(math::Vec3& motion) const {
     return true;
 }
 
-void CObj::UpdateControllers(float dt) {
+void CObj::UpdateControllers(float dt, core::ChargedWork& work) {
     if (controllers_ == nullptr)
         return;
     std::weak_ptr<const void> alive = life_.Watch();
+    const bool charged = ChargedToMatch();
     // Each instance is held while it runs: its update may detach it, or others, or delete this object.
     CCtrl2Instance* i = controllers_;
     i->AddRef();
     while (i != nullptr) {
-        i->Update(dt);
+        if (work.Item(charged || i->ChargedToMatch()))
+            i->Update(dt);
         CCtrl2Instance* next = alive.expired() ? nullptr : i->next_;
         if (next != nullptr)
             next->AddRef();
@@ -496,14 +504,15 @@ bool CObj::Update(float) {
 }
 
 bool CObj::TickSubtree(float dt, bool runControllers) {
-    std::vector<uint32_t> handles;
-    return TickWalk(dt, runControllers, handles);
+    TickPass pass;
+    return TickWalk(dt, runControllers, pass);
 }
 
-bool CObj::TickWalk(float dt, bool runControllers, std::vector<uint32_t>& handles) {
+bool CObj::TickWalk(float dt, bool runControllers, TickPass& pass) {
     std::weak_ptr<const void> alive = life_.Watch();
+    std::vector<uint32_t>& handles = pass.handles;
     if (controllers_ != nullptr && runControllers) {
-        SavePrevPosition(dt);
+        StepControllers(dt, pass.work);
         if (alive.expired())
             return false;
     }
@@ -522,7 +531,7 @@ bool CObj::TickWalk(float dt, bool runControllers, std::vector<uint32_t>& handle
             if (child == nullptr || child->GetParent() != this)
                 continue;
             if (CObj* c = AsObj(child)) {
-                c->TickWalk(dt, runControllers, handles);
+                c->TickWalk(dt, runControllers, pass);
                 if (alive.expired()) {
                     handles.resize(first);
                     return false;
@@ -532,7 +541,7 @@ bool CObj::TickWalk(float dt, bool runControllers, std::vector<uint32_t>& handle
         handles.resize(first);
     }
 
-    if (WantsUpdate()) {
+    if (WantsUpdate() && pass.work.Item(ChargedToMatch())) {
         Update(dt);
         if (alive.expired())
             return false;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "render/framevisitcontext.h"
 #include "world/worldclasses.h"
 
 namespace world {
@@ -24,8 +25,9 @@ void CScene::RemoveChild(core::CBase* child) {
 
 void CScene::VisitChildren(render::FrameVisitContext& context) {
     for (core::CBase* child : GetChildren())
-        if (CObj* c = AsObj(child))
+        if (CObj* c = AsObj(child); c != nullptr && context.charged.Item(c->ChargedToMatch()))
             c->Visit(context, true);
+    context.charged.End();
 }
 
 void CScene::ReorderChildren() {

@@ -209,80 +209,251 @@ TEST_F(HostScale, RenamesInOneCallLookNothingUpAgainBeyondWhatTheyConcern) {
     EXPECT_TRUE(client->IsConnected());
 }
 
-// What a host's code makes after its level's load is bounded, whatever it tries to make: the finding's 12,000 AI
-// ships (which held a client at 2 to 10 frames a second for 55 s) and 1,500 meshes around the player's ship (2 to 5
-// frames a second with real rendering), and of ours 1,000 templates of a crate of three objects. Each is refused past
-// ScriptBounds::madeObjects with the bound named, in the error the host's code sees and once in the log, and the
-// client's frames then cost what that many objects cost: the ships' searches visit, and the frame's visit collects,
-// no more than the bound's worth. What the host deletes makes room again: a host that makes and deletes as it goes
-// never runs out.
-TEST_F(HostScale, WhatAHostMakesAfterItsLevelsLoadIsBounded) {
-    const core::ScriptBounds bounds;
-    core::GetTclManager()->SetScriptBounds(bounds);
-    const std::string refused =
-        "refused: scripts that came from another machine keep no more than 500 objects made after their level's load";
-    scripts.files["crate.qsc"] = "# class: csmesh\ncreate cobj lid\ncreate cobj side\n";
-    Ok("create cviewer /gfx/scene/viewer_000");
+// What a host makes costs the match what the engine's work on it costs, whatever it is: each frame's work on what the
+// match made (controllers, AI, physics, the visit and the drawing, the collision pass) is timed in runs of consecutive
+// such objects and charged to the match as its code is. A frame it holds past half a second, or the share over time,
+// ends the match: the client leaves with the box that says why, and what the host made goes. The rows: the finding's
+// 240 AI controller templates attached to each of 240 meshes (57,600 controller instances on 480 objects: silent
+// 41.9 s of 47 s, frames up to 2.4 s), the same with physics controllers and a time scale of 1000 (39.9 s of 40 s),
+// the earlier finding's 12,000 AI ships (which a count of 500 bounded before), and (ours) the host's AI controllers on
+// the level's own 240 meshes.
+TEST_F(HostScale, WhatAHostMakesCostsTheMatchAndEndsItPastItsShare) {
+    const std::string meshes = "for {set i 0} {$i < 240} {incr i} {create csmesh /gfx/scene/m$i; /gfx/scene/m$i.setpos "
+                               "[expr {$i % 16 * 400}] 300 [expr {$i / 16 * 400}]}";
     const struct Row {
         const char* what;
-        std::string setUp; // the level's own, before the host's line
-        std::string line;
-        std::string orders; // the host's line for what it made
-        const char* refusedCommand;
-        std::string cleanUp; // the host's
-        std::string levelCleanUp;
+        std::string level;              // the level's own
+        std::vector<std::string> lines; // the host's
+        const char* made;               // an object the host made
     } rows[] = {
+        {"240 AI templates on each of 240 meshes",
+         "",
+         {meshes, "for {set t 0} {$t < 240} {incr t} {create caictrl2 /ctrl/ai$t; /ctrl/ai$t.setmass 1000}",
+          "for {set i 0} {$i < 240} {incr i} {for {set t 0} {$t < 240} {incr t} {/gfx/scene/m$i.attachctrl2 "
+          "/ctrl/ai$t}}"},
+         "/gfx/scene/m0"},
+        {"240 physics templates on each of 240 meshes at a time scale of 1000",
+         "",
+         {meshes, "for {set t 0} {$t < 240} {incr t} {create cphysicsctrl2 /ctrl/ph$t}",
+          "for {set i 0} {$i < 240} {incr i} {for {set t 0} {$t < 240} {incr t} {/gfx/scene/m$i.attachctrl2 "
+          "/ctrl/ph$t}}",
+          "/sys/levelmgr.settimescale 1000"},
+         "/gfx/scene/m0"},
         {"12,000 AI ships",
          "create caictrl2 /ctrl/ai; /ctrl/ai.setmass 1000; create cobjcontainer /cnt/all; "
          "/ctrl/ai.settargetcontainer /cnt/all",
-         "for {set i 0} {$i < 12000} {incr i} {create csmesh /gfx/scene/s$i; /gfx/scene/s$i.setpos [expr {$i % 110 * "
-         "400}] 300 [expr {$i / 110 * 400}]; /gfx/scene/s$i.attachctrl2 /ctrl/ai; /cnt/all.addobj /gfx/scene/s$i}",
-         "for {set i 0} {$i < 12000} {incr i} {catch {/gfx/scene/s$i.ctrlcmd ai {selectclosesttarget; selectbehaviour "
-         "mine}}}",
-         "create csmesh /gfx/scene/s", "for {set i 0} {$i < 12000} {incr i} {catch {delete /gfx/scene/s$i}}",
-         "delete /ctrl/ai; delete /cnt/all"},
-        {"1,500 meshes around the ship", "",
-         "for {set i 0} {$i < 1500} {incr i} {create csmesh /gfx/scene/m$i; /gfx/scene/m$i.setpos [expr {$i % 40 * 20 "
-         "- 400}] 0 [expr {$i / 40 * 20 + 50}]}",
-         "", "create csmesh /gfx/scene/m", "for {set i 0} {$i < 1500} {incr i} {catch {delete /gfx/scene/m$i}}", ""},
-        {"1,000 templates of a crate of three objects", "",
-         "for {set i 0} {$i < 1000} {incr i} {template crate /gfx/scene/c$i}", "", "template crate /gfx/scene/c",
-         "for {set i 0} {$i < 1000} {incr i} {catch {delete /gfx/scene/c$i}}", ""},
+         {"for {set i 0} {$i < 12000} {incr i} {create csmesh /gfx/scene/s$i; /gfx/scene/s$i.setpos [expr {$i % 110 * "
+          "400}] 300 [expr {$i / 110 * 400}]; /gfx/scene/s$i.attachctrl2 /ctrl/ai; /cnt/all.addobj /gfx/scene/s$i}",
+          "for {set i 0} {$i < 12000} {incr i} {/gfx/scene/s$i.ctrlcmd ai {selectclosesttarget; selectbehaviour "
+          "mine}}"},
+         "/gfx/scene/s0"},
+        {"the host's AI templates on the level's own 240 meshes",
+         meshes,
+         {"for {set t 0} {$t < 240} {incr t} {create caictrl2 /ctrl/ai$t; /ctrl/ai$t.setmass 1000}",
+          "for {set i 0} {$i < 240} {incr i} {for {set t 0} {$t < 240} {incr t} {/gfx/scene/m$i.attachctrl2 "
+          "/ctrl/ai$t}}"},
+         "/ctrl/ai0"},
     };
+    core::CTclManager* interp = core::GetTclManager();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        interp->Exit();
+        ASSERT_TRUE(interp->Init());
+        interp->SetTimeLimits(
+            {.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
+        if (!client->IsConnected())
+            hostile = HostileServer();
+        const std::string host =
+            platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
+        if (!row.level.empty())
+            Ok(row.level);
+        for (const std::string& line : row.lines)
+            Host(line);
+        ASSERT_NE(objects().Lookup(row.made), nullptr);
+        EXPECT_TRUE(objects().Lookup(row.made)->ChargedToMatch());
+        // The match as a client plays it, under the bounds a player has, from here: what the host's lines cost is
+        // forgotten with the interpreter, what they made stays.
+        interp->Exit();
+        ASSERT_TRUE(interp->Init());
+        interp->SetTimeLimits(core::ScriptTimeLimits{});
         log.clear();
-        if (!row.setUp.empty())
-            Ok(row.setUp);
-        const size_t before = objects().MadeAfterLoad();
-        const size_t children = scene->GetChildren().size();
-        const std::string error = Run(row.line);
-        EXPECT_NE(error.find(row.refusedCommand), std::string::npos) << error;
-        EXPECT_NE(error.find(refused), std::string::npos) << error;
-        EXPECT_EQ(Logged("no object made: scripts that came from another machine keep no more than 500"), 1);
-        EXPECT_EQ(objects().MadeAfterLoad(), bounds.madeObjects);
-        const size_t made = objects().MadeAfterLoad() - before;
-        if (!row.orders.empty())
-            Host(row.orders);
-        // The frames: each object the host keeps is ticked, visited and collected once, and searches from the
-        // ships meet those beside them.
-        Play(2);
-        const Work later = Play(4);
-        EXPECT_EQ(later.gaveUp, 0u);
-        EXPECT_LE(later.Total(), 4 * 16 * made);
-        EXPECT_LE(frame.context.meshes.size(), made) << "meshes collected in the last frame";
-        EXPECT_LE(scene->GetChildren().size(), children + made);
-        Host(row.cleanUp);
-        EXPECT_EQ(objects().MadeAfterLoad(), 0u);
-        Ok(row.levelCleanUp);
+        for (int frames = 0; frames < 500 && client->IsConnected(); ++frames) {
+            core::CTclManager::LevelFrame levelFrame(interp);
+            client->Update(0.016f);
+            frame.Run(level->ScaledFrameTime(16.0f));
+            level->UpdateContainers(0.016f);
+            sim::GetCollMgr()->Update(0.016f);
+        }
+        EXPECT_FALSE(client->IsConnected());
+        const int held = Logged("TCLScript: what the match set off held one frame for more than 500 ms");
+        const int spent = Logged("TCLScript: scripts that came from another machine used up their share of 2000 ms");
+        EXPECT_EQ(held + spent, 1);
+        EXPECT_EQ(Logged("leaving the match: the host " + host + " kept this game busy"), 1);
+        client->Update(0.016f);
+        ASSERT_NE(level->messageBox, nullptr);
+        EXPECT_EQ(level->messageBox->ComposeText(), app::FormatLocalizedMessage(app::HostScriptsMessage, {host}));
+        // What the host made in the level's trees ends with the level, which runs on a few seconds: until then the
+        // frames do nothing for what the match made, and charge nothing.
+        const uint64_t charged = interp->NetworkShareUsedUs();
+        for (int i = 0; i < 3; ++i) {
+            core::CTclManager::LevelFrame levelFrame(interp);
+            frame.Run(level->ScaledFrameTime(16.0f));
+            level->UpdateContainers(0.016f);
+            sim::GetCollMgr()->Update(0.016f);
+        }
+        EXPECT_LE(interp->NetworkShareUsedUs(), charged);
+        for (const render::MeshListEntry& entry : frame.context.meshes)
+            EXPECT_FALSE(entry.mesh->ChargedToMatch()) << entry.mesh->GetFullName();
+        level->messageBox.reset();
+        Ok("/sys/levelmgr.settimescale 1; foreach t {/ctrl /cnt /gfx/scene} {if {[exists $t]} "
+           "{foreach c [$t.getsucc] {delete $t/$c}}}");
     }
-    // Made and deleted as it goes: never out of room.
+    EXPECT_EQ(WatchdogLine(), "");
+}
+
+// What a host makes is counted only against memory, far above any honest level: past 50,000 objects made after its
+// level's load its "create" is refused with the bound named, in the error its code sees and once in the log, and what
+// it deletes makes room again: a host that makes and deletes as it goes never runs out.
+TEST_F(HostScale, AHostKeepsNoMoreObjectsThanFarAboveAnyHonestLevel) {
+    core::GetTclManager()->SetScriptBounds(core::ScriptBounds{});
+    const std::string refused = "refused: scripts that came from another machine keep no more than 50000 objects made "
+                                "after their level's load";
+    log.clear();
+    const std::string error = Run("for {set i 0} {$i < 60000} {incr i} {create cbase /ctrl/c$i}");
+    EXPECT_NE(error.find("create cbase /ctrl/c50000"), std::string::npos) << error;
+    EXPECT_NE(error.find(refused), std::string::npos) << error;
+    EXPECT_EQ(Logged("no object made: scripts that came from another machine keep no more than 50000"), 1);
+    EXPECT_EQ(objects().MadeAfterLoad(), 50000u);
+    Host("for {set i 0} {$i < 50000} {incr i} {delete /ctrl/c$i}");
+    EXPECT_EQ(objects().MadeAfterLoad(), 0u);
     for (int round = 0; round < 5; ++round)
-        Host("for {set i 0} {$i < 400} {incr i} {create cobj /gfx/scene/shot$i}; "
-             "for {set i 0} {$i < 400} {incr i} {delete /gfx/scene/shot$i}");
+        Host("for {set i 0} {$i < 20000} {incr i} {create cobj /gfx/scene/shot$i}; "
+             "for {set i 0} {$i < 20000} {incr i} {delete /gfx/scene/shot$i}");
     EXPECT_EQ(objects().MadeAfterLoad(), 0u);
     EXPECT_EQ(WatchdogLine(), "");
     EXPECT_TRUE(client->IsConnected());
+}
+
+// An honest level that builds as it plays runs the same downloaded as locally, joined or hosted: it adds 20 rocks a
+// second up to 800, and its end builds the score table and ends the level. On a client that downloaded it "create"
+// was refused from the 457th rock, its end could not build the table and no end came; on a host that downloaded it
+// the match never ended; played alone as a download every "create" failed past 500. The level plays here as the
+// client's own and as a download in a match it joined (the host ends it by calling the level's end, then says
+// goodbye), and as a download it hosts for a client (its clock ends the match, and the end reaches the client): it
+// builds all 800, shows the table, ends, refuses nothing and is not charged out of its match.
+TEST_F(HostScale, AnHonestLevelThatBuildsAsItPlaysRunsTheSameDownloadedJoinedOrHosted) {
+    core::CTclManager* interp = core::GetTclManager();
+    scripts.files["main.qsc"] =
+        "set ::grown 0\n"
+        "create cbase /ctrl/grow\n"
+        "/ctrl/grow.onevent add {\n"
+        "    create csmesh /gfx/scene/rock$::grown\n"
+        "    /gfx/scene/rock$::grown.setpos [expr {$::grown % 40 * 30}] 0 [expr {$::grown / 40 * 30}]\n"
+        "    /gfx/scene/rock$::grown.setcollnode 1\n"
+        "    incr ::grown\n"
+        "    if {$::grown < 800} {/ctrl/grow.delayevent add 50}\n"
+        "}\n"
+        "/ctrl/grow.delayevent add 50\n"
+        "if {![exists /gfx/ui]} {create cbase /gfx/ui}\n"
+        "proc mp_end {reason rows} {\n"
+        "    create ctabwindow /gfx/ui/mp_scores\n"
+        "    /gfx/ui/mp_scores.setgrid [expr {2 + [llength $rows]}] 5\n"
+        "    /gfx/ui/mp_scores.tabprint \"Match over: $reason\" 0 0\n"
+        "    set line 2\n"
+        "    foreach row $rows {\n"
+        "        lassign $row name frags deaths\n"
+        "        /gfx/ui/mp_scores.tabprint $name $line 0\n"
+        "        /gfx/ui/mp_scores.tabprint $frags $line 3\n"
+        "        incr line\n"
+        "    }\n"
+        "    loginf \"grow: the table of $::grown rocks\"\n"
+        "    create cbase /ctrl/mp_end\n"
+        "    /ctrl/mp_end.onevent finish {/sys/levelmgr.missionsuccessful}\n"
+        "    /ctrl/mp_end.delayevent finish 5000\n"
+        "}\n"
+        "proc mp_finish {} {$::NETMGR.bc -1 [list mp_end {the time is up} {{host 3 1} {pilot 1 3}}]}\n"
+        "if {[info exists ::hosting]} {\n"
+        "    create cbase /ctrl/mp_clock\n"
+        "    /ctrl/mp_clock.onevent up mp_finish\n"
+        "    /ctrl/mp_clock.delayevent up 45000\n"
+        "}\n";
+    const struct Row {
+        const char* how;
+        bool downloaded;
+        bool hosted;
+    } rows[] = {
+        {"the client's own level, joined", false, false},
+        {"a downloaded level, joined", true, false},
+        {"a downloaded level, hosted", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        if (row.hosted)
+            client->Disconnect();
+        else if (!client->IsConnected())
+            hostile = HostileServer();
+        interp->Exit();
+        ASSERT_TRUE(interp->Init());
+        interp->SetTimeLimits(core::ScriptTimeLimits{});
+        interp->SetScriptBounds(core::ScriptBounds{});
+        // This process hosts and joins at once: the level learns which it plays.
+        Ok(row.hosted ? "set ::NETMGR /sys/netmgr; set ::hosting 1" : "set ::NETMGR /sys/netmgr");
+        if (core::CBase* old = objects().Lookup("/sys/levelmgr"))
+            objects().ReleaseObject(old);
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        objects().ClearTimers();
+        log.clear();
+        if (row.downloaded)
+            interp->SetLevelOrigin(core::Origin::OtherMachine);
+        ASSERT_TRUE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached)) << interp->GetResultText();
+        std::unique_ptr<net::CNetConnection> peer;
+        if (row.hosted) {
+            peer = Peer();
+            Join(*peer);
+            Spawn(*peer, "pilot");
+        }
+        bool ended = false;
+        for (int frames = 0; frames < 2000 && !level->finished; ++frames) {
+            core::CTclManager::LevelFrame levelFrame(interp);
+            if (row.hosted)
+                server->Update(0.05f);
+            else
+                client->Update(0.05f);
+            objects().UpdateTimers(0.05f);
+            frame.Run(0.05f);
+            sim::GetCollMgr()->Update(0.05f);
+            // The host of a joined match ends it once the level has built what it builds.
+            if (!row.hosted && !ended && Ok("set ::grown") == "800") {
+                HostTcl(*hostile, "mp_end {the time is up} {{host 3 1} {pilot 1 3}}");
+                ended = true;
+            }
+        }
+        EXPECT_EQ(Ok("set ::grown"), "800");
+        EXPECT_TRUE(level->finished);
+        EXPECT_EQ(Logged("grow: the table of 800 rocks"), 1);
+        EXPECT_NE(objects().Lookup("/gfx/ui/mp_scores"), nullptr);
+        EXPECT_EQ(Logged("refused"), 0);
+        EXPECT_EQ(Logged("no object made"), 0);
+        EXPECT_EQ(Logged("kept this game busy"), 0);
+        EXPECT_FALSE(interp->OtherMachineExhausted()) << interp->ExhaustedReason();
+        if (row.hosted) {
+            bool told = false;
+            for (const NetMessage& m : OfType(Drain(*peer), net::NETMSG_TCL)) {
+                std::string text;
+                told = told || (net::ParseTcl(m, text) && text.find("mp_end") != std::string::npos);
+            }
+            EXPECT_TRUE(told) << "the client heard of the end";
+        } else {
+            EXPECT_TRUE(client->IsConnected());
+            NetMessage bye;
+            net::BuildEmpty(bye, net::NETMSG_DISCONNECT);
+            ToClient(*hostile, bye);
+            EXPECT_FALSE(client->IsConnected());
+            client->Disconnect();
+        }
+        Ok("foreach t {/ctrl /gfx/ui} {if {[exists $t]} {foreach c [$t.getsucc] {delete $t/$c}}}; "
+           "foreach c [/gfx/scene.getsucc] {delete /gfx/scene/$c}");
+    }
 }
 
 // A level that makes thousands of objects as it loads keeps them all, whoever wrote it: a downloaded level's main

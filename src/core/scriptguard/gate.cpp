@@ -167,6 +167,9 @@ void ScriptGate::Detach() {
     }
     running_.clear();
     callsIn_.clear();
+    charged_ = {};
+    charges_ = 0;
+    workOpen_ = false;
     Untrace();
     for (auto& [command, record] : otherCode_) {
         record->gate = nullptr;
@@ -306,6 +309,145 @@ int ScriptGate::RefuseYield(Tcl_Interp* interp) {
     return TCL_ERROR;
 }
 
+uint64_t ScriptGate::ShareLeftUs(int64_t nowUs, uint64_t counted) {
+    const uint64_t open = charges_ > 0 ? counted - std::min(counted, chargedFrom_) : 0;
+    const uint64_t used = TimeUsed(nowUs / 1000) + open;
+    const uint64_t share = uint64_t{limits_.networkShareMs} * 1000;
+    const uint64_t left = used < share ? share - used : 0;
+    if (left == 0 && exhausted_.empty())
+        exhausted_ = ShareSpentText();
+    return left;
+}
+
+void ScriptGate::OpenCharge(uint64_t counted) {
+    used_ = true;
+    if (charges_++ == 0)
+        chargedFrom_ = counted;
+}
+
+void ScriptGate::CloseCharge(uint64_t counted, int64_t nowUs, bool account) {
+    if (charges_ == 0)
+        return;
+    --charges_;
+    // What the charges cost since the last one closed: a run within the engine's charged work (a timed script in the
+    // pass, a line of the host's among its messages) counts at once, so that the frame's share ends the pass in time.
+    const uint64_t spentUs = counted - std::min(counted, chargedFrom_);
+    chargedFrom_ = counted;
+    if (!account || (open_ && kind_ == Kind::LevelLoad))
+        return;
+    if (!runs_.empty() && runs_.back().first == nowUs / 1000)
+        runs_.back().second += spentUs;
+    else
+        runs_.emplace_back(nowUs / 1000, spentUs);
+    runsSum_ += spentUs;
+    frameUsedUs_ += spentUs;
+    if (inMatch_)
+        peakShareUs_ = std::max(peakShareUs_, TimeUsed(nowUs / 1000));
+    CheckSpent(counted, nowUs);
+}
+
+void ScriptGate::CheckSpent(uint64_t counted, int64_t nowUs) {
+    if (!exhausted_.empty())
+        return;
+    const uint64_t open = charges_ > 0 ? counted - std::min(counted, chargedFrom_) : 0;
+    if (inMatch_ && frameUsedUs_ + open > uint64_t{limits_.matchRunMs} * 1000)
+        exhausted_ = HeldText("what the match set off held one frame");
+    else if (TimeUsed(nowUs / 1000) + open >= uint64_t{limits_.networkShareMs} * 1000)
+        exhausted_ = ShareSpentText();
+    else
+        return;
+    LogPrintf(LogLevel::Error, "TCLScript: %s%s", exhausted_.c_str(), HostNote().c_str());
+}
+
+std::string ScriptGate::HeldText(const char* what) const {
+    return std::string(what) + " for more than " + std::to_string(limits_.matchRunMs) + " ms";
+}
+
+void ScriptGate::SetInMatch(bool inMatch) {
+    if (inMatch && !inMatch_)
+        peakShareUs_ = 0;
+    inMatch_ = inMatch;
+}
+
+void ScriptGate::EnterCharged(std::string label) {
+    if (open_ || charged_.open || interp_ == nullptr)
+        return;
+    const int64_t nowUs = TclNowUs();
+    const uint64_t reading = clock_.ReadForRunAt(nowUs);
+    const uint64_t counted = clock_.CountedAt(reading);
+    charged_ = ChargedRun{true, std::move(label), false, true};
+    uint64_t limitUs = uint64_t{limits_.matchRunMs} * 1000;
+    // Once the match is spent the game leaves it: until then this machine's code is held to the run's bound alone.
+    if (exhausted_.empty()) {
+        const uint64_t left = ShareLeftUs(nowUs, counted);
+        if (left == 0)
+            LogPrintf(LogLevel::Error, "TCLScript: %s%s", exhausted_.c_str(), HostNote().c_str());
+        if (left > 0 && left < limitUs) {
+            limitUs = left;
+            charged_.limitedByShare = true;
+            charged_.limitedByHold = false;
+        }
+    }
+    OpenCharge(counted);
+    clock_.SetLimit({counted + limitUs, ScriptClock::None}, reading);
+}
+
+void ScriptGate::LeaveCharged() {
+    if (!charged_.open || interp_ == nullptr)
+        return;
+    charged_.open = false;
+    const uint64_t reading = clock_.Read();
+    const uint64_t counted = clock_.CountedAt(reading);
+    const ScriptClock::Limit limit = clock_.GetLimit();
+    if (clock_.SpentAt(reading) && counted >= limit.countedUs && exhausted_.empty()) {
+        if (charged_.limitedByShare)
+            exhausted_ = ShareSpentText();
+        else if (charged_.limitedByHold)
+            exhausted_ = HeldText("one run of the level's scripts in the match held the game");
+        if (!exhausted_.empty())
+            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", charged_.label.c_str(), exhausted_.c_str(),
+                      HostNote().c_str());
+    }
+    const int64_t nowUs = TclNowUs();
+    CloseCharge(counted, nowUs, true);
+    clock_.ClearLimit();
+    clock_.Ended(reading, nowUs);
+}
+
+bool ScriptGate::ChargeWork() {
+    if (!exhausted_.empty()) {
+        EndWork();
+        return false;
+    }
+    if (!inMatch_)
+        return true;
+    if (!workOpen_) {
+        workOpen_ = true;
+        workItems_ = 0;
+        OpenCharge(clock_.CountedAt(clock_.Read()));
+        return true;
+    }
+    // A reading is a system call: the hold is looked at every so many items, which together cost far more.
+    if (++workItems_ % 128 != 0)
+        return true;
+    CheckSpent(clock_.CountedAt(clock_.Read()), TclNowUs());
+    if (exhausted_.empty())
+        return true;
+    EndWork();
+    return false;
+}
+
+void ScriptGate::EndWork() {
+    if (!workOpen_)
+        return;
+    workOpen_ = false;
+    const uint64_t reading = clock_.Read();
+    const int64_t nowUs = TclNowUs();
+    CloseCharge(clock_.CountedAt(reading), nowUs, true);
+    // A run that begins right after takes its count from here: nothing is counted twice.
+    clock_.Ended(reading, nowUs);
+}
+
 bool ScriptGate::Enter(Kind kind, std::string label) {
     if (open_ || interp_ == nullptr)
         return false;
@@ -321,11 +463,7 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
         limitedByMatchRun_ = true;
     }
     if (exhausted_.empty()) {
-        const uint64_t used = TimeUsed(nowUs / 1000);
-        const uint64_t share = uint64_t{limits_.networkShareMs} * 1000;
-        const uint64_t left = used < share ? share - used : 0;
-        if (left == 0)
-            exhausted_ = ShareSpentText();
+        const uint64_t left = ShareLeftUs(nowUs, counted);
         if (left < limitUs) {
             limitUs = left;
             limitedByShare_ = true;
@@ -358,8 +496,8 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     used_ = true;
     kind_ = kind;
     label_ = std::move(label);
-    started_ = counted;
     loads_ = 0;
+    OpenCharge(counted);
     // The watchdog's thread is there once such code ran at all, and watches only while the gate is open.
     if (watchdog_ == nullptr)
         watchdog_ = std::make_unique<ScriptWatchdog>(host_, watchdogExpired_);
@@ -425,8 +563,7 @@ void ScriptGate::Leave() {
             LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
                       HostNote().c_str());
         } else if (limitedByMatchRun_ && counted >= limit.countedUs) {
-            exhausted_ = "one run of scripts that came from another machine held the game for more than " +
-                         std::to_string(limits_.matchRunMs) + " ms";
+            exhausted_ = HeldText("one run of scripts that came from another machine held the game");
             LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
                       HostNote().c_str());
         } else if (counted >= limit.countedUs) {
@@ -440,13 +577,9 @@ void ScriptGate::Leave() {
         }
     }
     const int64_t nowUs = TclNowUs();
-    const uint64_t spentUs = counted - std::min(counted, started_);
-    if (!runs_.empty() && runs_.back().first == nowUs / 1000)
-        runs_.back().second += spentUs;
-    else
-        runs_.emplace_back(nowUs / 1000, spentUs);
-    runsSum_ += spentUs;
-    frameUsedUs_ += spentUs;
+    // A downloaded level's load is the level's, as a local level's is: its own limits bound it, and the match's share
+    // and frames begin after it.
+    CloseCharge(counted, nowUs, kind_ == Kind::Call);
     if (kind_ == Kind::Call) {
         growth_ += grown;
         const uint64_t matchBytes = bounds_.matchMemoryBytes;
