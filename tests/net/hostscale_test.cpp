@@ -392,14 +392,15 @@ TEST_F(HostScale, AnHonestLevelThatBuildsAsItPlaysRunsTheSameDownloadedJoinedOrH
             client->Disconnect();
         else if (!client->IsConnected())
             hostile = HostileServer();
+        // The last level ends (and the match it played with it) before the next one starts.
+        if (core::CBase* old = objects().Lookup("/sys/levelmgr"))
+            objects().ReleaseObject(old);
         interp->Exit();
         ASSERT_TRUE(interp->Init());
         interp->SetTimeLimits(core::ScriptTimeLimits{});
         interp->SetScriptBounds(core::ScriptBounds{});
         // This process hosts and joins at once: the level learns which it plays.
         Ok(row.hosted ? "set ::NETMGR /sys/netmgr; set ::hosting 1" : "set ::NETMGR /sys/netmgr");
-        if (core::CBase* old = objects().Lookup("/sys/levelmgr"))
-            objects().ReleaseObject(old);
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
         objects().ClearTimers();
         log.clear();

@@ -4,16 +4,22 @@
 
 #include <atomic>
 #include <ctime>
+#include <thread>
 
 namespace platform {
 namespace {
 
 std::atomic<ThreadTimeSource*> installedSource{nullptr};
+// Readings in progress, on any thread: a replacement is only taken away once none reads it any more, so that the
+// watchdog's thread never reads one its owner has destroyed.
+std::atomic<int> readers{0};
 
 } // namespace
 
 void SetThreadTimeSource(ThreadTimeSource* source) {
-    installedSource.store(source, std::memory_order_release);
+    installedSource.store(source, std::memory_order_seq_cst);
+    while (readers.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
 }
 
 bool ThreadTimeReplaced() {
@@ -28,8 +34,14 @@ ThreadTime ThreadTime::Current() {
 }
 
 uint64_t ThreadTime::NowUs() const {
-    if (ThreadTimeSource* source = installedSource.load(std::memory_order_acquire))
-        return source->NowUs();
+    if (installedSource.load(std::memory_order_relaxed) != nullptr) {
+        readers.fetch_add(1, std::memory_order_seq_cst);
+        ThreadTimeSource* source = installedSource.load(std::memory_order_seq_cst);
+        const uint64_t us = source != nullptr ? source->NowUs() : 0;
+        readers.fetch_sub(1, std::memory_order_seq_cst);
+        if (source != nullptr)
+            return us;
+    }
     timespec now{};
     if (!valid_ || clock_gettime(static_cast<clockid_t>(clock_), &now) != 0)
         return 0;
