@@ -61,8 +61,16 @@ int TclClockLibrary::Forward(ClientData data, Tcl_Interp* interp, int objc, Tcl_
     std::vector<Tcl_Obj*> words(objv, objv + objc);
     words[0] = Tcl_NewStringObj((std::string("::tcl::clock::") + subcommand->name).c_str(), -1);
     Tcl_IncrRefCount(words[0]);
+    const bool bounded = static_cast<bool>(self.spent_);
+    if (bounded) {
+        self.ArmLimit();
+        Tcl_LimitTypeSet(self.library_, TCL_LIMIT_TIME);
+    }
     const int code = Tcl_EvalObjv(self.library_, objc, words.data(), TCL_EVAL_GLOBAL);
+    if (bounded)
+        Tcl_LimitTypeReset(self.library_, TCL_LIMIT_TIME);
     Tcl_DecrRefCount(words[0]);
+    self.BoundKeptFormats();
     Tcl_SetObjResult(interp, Tcl_GetObjResult(self.library_));
     if (code != TCL_OK) {
         // The error's code says what was wrong (CLOCK badOption, CLOCK badTimeZone, ...); where in clock.tcl it arose
@@ -79,6 +87,58 @@ int TclClockLibrary::Forward(ClientData data, Tcl_Interp* interp, int objc, Tcl_
     }
     Tcl_ResetResult(self.library_);
     return code == TCL_OK ? TCL_OK : TCL_ERROR;
+}
+
+namespace {
+
+// More formats than a level could want: each is a procedure of a few kilobytes, compiled again when it is used next.
+constexpr size_t MostKeptFormats = 1000;
+constexpr const char* KeptFormatsPattern = "::tcl::clock::*proc'*";
+
+} // namespace
+
+void TclClockLibrary::ArmLimit() {
+    Tcl_Time at;
+    Tcl_GetTime(&at);
+    at.usec += 1000;
+    at.sec += at.usec / 1000000;
+    at.usec %= 1000000;
+    Tcl_LimitSetTime(library_, &at);
+}
+
+void TclClockLibrary::OnLimit(ClientData data, Tcl_Interp*) {
+    auto* self = static_cast<TclClockLibrary*>(data);
+    // Left as it is, the limit is exceeded and the library's work ends with an error.
+    if (self->spent_ && !self->spent_())
+        self->ArmLimit();
+}
+
+size_t TclClockLibrary::KeptFormats() const {
+    if (library_ == nullptr)
+        return 0;
+    Tcl_Obj* words[] = {Tcl_NewStringObj("info", -1), Tcl_NewStringObj("procs", -1),
+                        Tcl_NewStringObj(KeptFormatsPattern, -1)};
+    Tcl_Obj* command = Tcl_NewListObj(3, words);
+    Tcl_IncrRefCount(command);
+    int count = 0;
+    if (Tcl_EvalObjEx(library_, command, TCL_EVAL_GLOBAL) != TCL_OK ||
+        Tcl_ListObjLength(nullptr, Tcl_GetObjResult(library_), &count) != TCL_OK)
+        count = 0;
+    Tcl_DecrRefCount(command);
+    Tcl_ResetResult(library_);
+    return static_cast<size_t>(count);
+}
+
+void TclClockLibrary::BoundKeptFormats() {
+    // Counted now and then: a call compiles at most one format of each kind.
+    if (library_ == nullptr || ++callsSinceCount_ < 64)
+        return;
+    callsSinceCount_ = 0;
+    if (KeptFormats() <= MostKeptFormats)
+        return;
+    // Tcl's own clearing of the library's caches: the procedures, the names that find them, the time zones read.
+    Tcl_EvalEx(library_, "::tcl::clock::ClearCaches", -1, TCL_EVAL_GLOBAL);
+    Tcl_ResetResult(library_);
 }
 
 bool TclClockLibrary::Load() {
@@ -129,6 +189,7 @@ bool TclClockLibrary::Load() {
         const std::string name = std::string("::tcl::file::") + FileTests[i].name;
         Tcl_CreateObjCommand(interp, name.c_str(), FileTest, &fileTests_[i], nullptr);
     }
+    Tcl_LimitAddHandler(interp, TCL_LIMIT_TIME, OnLimit, this, nullptr);
     Tcl_ResetResult(interp);
     library_ = interp;
     return true;

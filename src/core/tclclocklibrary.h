@@ -10,12 +10,16 @@
 //
 // The game's interpreter gets the three subcommands in place of Tcl's loading stubs; each hands its words to the
 // library's interpreter and takes back its result, or its error with the error code. That interpreter is made on the
-// first call and serves every game interpreter the manager makes after it. Whether code from another machine may run
-// them is the script guard's to say (they are off its list). Game thread only.
+// first call and serves every game interpreter the manager makes after it. The library's work is its caller's: it stops
+// where its caller's time is spent (SetSpent), as the caller's own commands would, and the procedures it keeps for the
+// formats it was given are dropped once they are many, so a stream of formats never grows without end. Game thread
+// only.
 #include <tcl.h>
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace core {
@@ -29,6 +33,11 @@ public:
 
     // Puts "::tcl::clock::format", "::tcl::clock::scan" and "::tcl::clock::add" into the game's interpreter.
     void Install(Tcl_Interp* interp);
+    // What says that the time of the script that calls is spent: the library's work then stops with an error, and the
+    // caller's own limit ends its script. Null: the library's work is not bounded.
+    void SetSpent(std::function<bool()> spent) { spent_ = std::move(spent); }
+    // The procedures the library keeps for the formats it compiled (for tests).
+    size_t KeptFormats() const;
 
 private:
     struct Subcommand {
@@ -43,6 +52,11 @@ private:
     // The library's "source" and the file tests clock.tcl and its message catalogues ask.
     static int Source(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     static int FileTest(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    // The library's time limit: a millisecond ahead, moved on for as long as the caller's time is not spent.
+    void ArmLimit();
+    static void OnLimit(ClientData data, Tcl_Interp* interp);
+    // Drops the compiled formats once there are more than a level could want.
+    void BoundKeptFormats();
 
     struct FileTestCommand {
         const TclClockLibrary* library = nullptr;
@@ -54,6 +68,8 @@ private:
     Tcl_Interp* library_ = nullptr;
     std::string root_; // Tcl's library folder, every link resolved
     std::string loadError_;
+    std::function<bool()> spent_;
+    uint32_t callsSinceCount_ = 0;
 };
 
 } // namespace core

@@ -98,6 +98,7 @@ bool CTclManager::Init() {
     Tcl_MakeSafe(interp_);
     ShareStandardChannels();
     clockLibrary_.Install(interp_);
+    clockLibrary_.SetSpent([this] { return ScriptBudgetSpent(); });
     // Tcl's puts stays what it is, behind the meter of what code from another machine may print.
     if (Tcl_GetCommandInfo(interp_, "tcl_puts", &tclPuts_) != 0 && tclPuts_.objProc != nullptr)
         Tcl_CreateObjCommand(interp_, "tcl_puts", MeteredPuts, this, nullptr);

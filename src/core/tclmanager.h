@@ -213,6 +213,8 @@ public:
     private:
         CTclManager* manager_;
     };
+    // The formats Tcl's clock library keeps compiled (for tests).
+    size_t ClockFormatsKept() const { return clockLibrary_.KeptFormats(); }
     // Whether the match pays for this machine's code the frame starts now: a client in a match (and in the level it
     // played, until that level ends), in the level's frame, outside what the player does directly.
     bool MatchCharges() const { return inMatch_ && levelFrames_ > 0 && playerDirect_ == 0 && gate_ != nullptr; }

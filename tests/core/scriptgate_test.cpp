@@ -89,8 +89,6 @@ TEST_F(ScriptGate, CommandsOffTheListAreAbsentForCodeFromAnotherMachine) {
         {"flush stdout", "flush"},
         {"tcl_puts stdin x", "tcl_puts"},
         {"zlib deflate abc", "zlib"},
-        {"clock format 0", "clock format"},
-        {"clock add 0 1 day", "clock add"},
         {"info hostname", "info hostname"},
         {"info script", "info script"},
         {"info library", "info library"},
@@ -314,6 +312,20 @@ TEST_F(ScriptGate, TclsVariablesThatHoldCodeStayAsThisMachineLeftThem) {
     // A level that came from another machine has its interpreter to itself: there they are its own.
     EXPECT_EQ(LevelOk("set ::auto_index(zork) {set ::ran level}; set ::auto_path {}; set ::auto_index(zork)"),
               "set ::ran level");
+}
+
+// Tcl's clock library works for such code on the code's own time: a format of a hundred thousand directives, which
+// the library compiles into one procedure, stops at the call's limit like any loop of the code's own, and the library
+// formats on afterwards. Tcl's clock moves 0.1 ms at each reading, so the row takes no time of its own.
+TEST_F(ScriptGate, TheClockLibraryStopsWhereItsCallersTimeEnds) {
+    testsupport::TestTclClock clock(100);
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
+    EXPECT_EQ(Net("clock format 0 -gmt 1 -format %Y"), "1970");
+    const uint64_t before = clock.NowUs();
+    EXPECT_NE(NetErr("clock format 0 -gmt 1 -format [string repeat {%Y } 100000]"), "");
+    EXPECT_LT(clock.NowUs() - before, 1'000'000u);
+    EXPECT_EQ(Net("clock format 86400 -gmt 1 -format %d"), "02");
+    EXPECT_EQ(Ok("clock format 0 -gmt 1 -format {%Y %m}"), "1970 01");
 }
 
 // Every way into code from another machine passes the gate: the host's remote Tcl and the event and timed script it

@@ -136,8 +136,12 @@ TEST_F(TclManager, ClockFormatScanAndAddWorkAsInTcl) {
         {"clock scan tomorrow -base 0 -gmt 1", "86400"},
         {"clock add 0 1 month 3 days -gmt 1", "2937600"},
     };
-    for (const Row& row : rows)
+    // A level that came from another machine has them as its own scripts do.
+    for (const Row& row : rows) {
         EXPECT_EQ(Ok(row.script), row.result) << row.script;
+        EXPECT_TRUE(tcl().EvalText(row.script, core::Origin::OtherMachine)) << row.script;
+        EXPECT_EQ(tcl().GetResultText(), row.result) << row.script;
+    }
     // Without a zone the time is the local one, as the C library has it.
     char local[32];
     const time_t epoch = 0;
@@ -155,15 +159,16 @@ TEST_F(TclManager, ClockFormatScanAndAddWorkAsInTcl) {
     tcl().Exit();
     ASSERT_TRUE(tcl().Init());
     EXPECT_EQ(Ok("clock format 0 -gmt 1 -format %Y"), "1970");
-    // Code from another machine keeps the guard's bounds: these are off its list.
-    for (const char* subcommand : {"format", "scan", "add"}) {
-        const std::string script = std::string("clock ") + subcommand + " 0";
-        EXPECT_FALSE(tcl().EvalText(script, core::Origin::OtherMachine));
-        const std::string result = tcl().GetResultText();
-        EXPECT_EQ(result.substr(0, result.find('\n')),
-                  "TCLScript: clock " + std::string(subcommand) +
-                      " - not available to scripts that came from another machine.");
-    }
+}
+
+// Each new format compiles a procedure that the clock library keeps: a stream of formats (a level's, or a host's that
+// names a new one at every call) keeps no more than a thousand at once, and every format still formats.
+TEST_F(TclManager, TheClockLibraryKeepsABoundedNumberOfFormats) {
+    Ok("for {set i 0} {$i < 1100} {incr i} {clock format 0 -gmt 1 -format \"%Y $i\"}");
+    EXPECT_GT(tcl().ClockFormatsKept(), 0u);
+    EXPECT_LE(tcl().ClockFormatsKept(), 1064u);
+    EXPECT_EQ(Ok("clock format 0 -gmt 1 -format {%Y 7}"), "1970 7");
+    EXPECT_EQ(Ok("clock scan {1970-01-02 7} -gmt 1 -format {%Y-%m-%d 7}"), "86400");
 }
 
 // A locale is a file name to Tcl's message catalogues: in Tcl's own library one that leads out of its folder sources

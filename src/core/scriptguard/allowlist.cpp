@@ -10,8 +10,8 @@ using F = Family;
 
 // Tcl's commands that such scripts may run. Every other command of Tcl's, including any it adds later, is absent
 // for them: trace, interp, after with a script, update, vwait, the rest of namespace, oo, package, chan and every
-// channel command but tcl_puts, zlib, encoding, clock format, scan and add, info hostname, nameofexecutable,
-// library, loaded, sharedlibextension and script.
+// channel command but tcl_puts, zlib, encoding, info hostname, nameofexecutable, library, loaded, sharedlibextension
+// and script.
 const ListedCommand Listed[] = {
     // procedures and coroutines (any a script made are listed by kind, see AllowList::Find)
     {"proc", F::Code, procs::Proc},
@@ -180,6 +180,10 @@ const ListedCommand Listed[] = {
     {"::tcl::clock::microseconds", F::Clock, nullptr},
     {"::tcl::clock::milliseconds", F::Clock, nullptr},
     {"::tcl::clock::seconds", F::Clock, nullptr},
+    // and as dates: the engine's clock library does the work on the caller's time
+    {"::tcl::clock::format", F::Clock, nullptr},
+    {"::tcl::clock::scan", F::Clock, nullptr},
+    {"::tcl::clock::add", F::Clock, nullptr},
     // a wait of a given time, within the limit
     {"after", F::Waiting, waiting::After},
     // the process's own output, for modders

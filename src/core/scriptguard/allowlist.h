@@ -3,7 +3,7 @@
 // implementation (procedure and data) as the fresh interpreter has it, captured before any script runs, so that a
 // script that renames a command, or makes one under a listed name, reaches nothing it could not reach before.
 // Ensembles (string, dict, info, ...) are listed with each of their subcommands, which Tcl calls as commands of
-// their own; a subcommand not listed (info hostname, namespace ensemble, clock format) is absent even though its
+// their own; a subcommand not listed (info hostname, namespace ensemble) is absent even though its
 // ensemble is there.
 //
 // Procedures and coroutines are listed by kind: any a script made may run (each command of their bodies is looked
