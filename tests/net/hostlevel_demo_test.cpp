@@ -108,6 +108,8 @@ protected:
                 game::GetGameManager()->RequestRestartLevel();
             std::lock_guard lock(mutex);
             seen.push_back(std::move(textures));
+            // The test waits for what is seen: no later line of the log need wake it.
+            changed.notify_all();
         };
     }
     // Each mesh's name with the names of the textures its materials show.
