@@ -23,7 +23,8 @@
 
 namespace app {
 
-// The folder of the working folder where the level packs downloaded from a server are written (files/downloadedpacks.h).
+// The folder of the working folder where the level packs downloaded from a server are written
+// (files/downloadedpacks.h).
 inline constexpr const char* DownloadsFolderName = "downloads";
 // The record of the level packs that earlier versions of the game downloaded into the data folder, in the working
 // folder: read, never written (files/downloadedpacks.h).

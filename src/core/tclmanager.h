@@ -501,8 +501,8 @@ private:
     std::list<TracedVariable> tracedVariables_;
     bool inMatch_ = false;            // from NetworkMatchBegins to the match's end, whatever interpreter runs meanwhile
     bool matchEndsWithLevel_ = false; // the match ended while its level was there: its end waits for the level's
-    int levelFrames_ = 0;  // LevelFrame
-    int playerDirect_ = 0; // PlayerDirect
+    int levelFrames_ = 0;             // LevelFrame
+    int playerDirect_ = 0;            // PlayerDirect
     mutable std::mutex hostMutex_;
     std::string networkHost_;
     std::function<void(const std::string& line)> watchdogAction_;

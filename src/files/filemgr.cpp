@@ -244,7 +244,7 @@ bool CFileManager::GetIndividualHandle(FileHandle& handle) {
 }
 
 bool CFileManager::FindNewestIn(const std::string& folder, const std::string& namePattern, std::string& found,
-                               const std::function<bool(const std::string&)>& accept) {
+                                const std::function<bool(const std::string&)>& accept) {
     std::vector<platform::DirItem> items;
     if (namePattern.empty() || !fs_->List(folder, items)) {
         return false;

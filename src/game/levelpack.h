@@ -1,7 +1,7 @@
 #pragma once
 // Which pack holds a level, for the join (is the level here, and in which version?) and for the level's load alike, so
-// that both open the same pack: the pack named after the level, else the multiplayer pack "mp_levels.qrf" that holds the
-// level's script (the level's name with ".qsc" in place of its extension). At each step the player's own pack (the
+// that both open the same pack: the pack named after the level, else the multiplayer pack "mp_levels.qrf" that holds
+// the level's script (the level's name with ".qsc" in place of its extension). At each step the player's own pack (the
 // data folder) comes before one downloaded from a server (the folder of downloads, files/downloadedpacks.h); the file
 // manager then knows whose the open pack is (CFileManager::GetResourceFileOrigin). Game thread only.
 #include <string>

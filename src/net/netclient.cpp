@@ -293,8 +293,8 @@ void CNetClient::BeginDownload(const NetMessage& m) {
     std::string error;
     // A file another machine sent is that machine's from its first byte: it goes to the folder of downloads, where
     // nothing the game opens as its own is looked for, whatever becomes of the join (files/downloadedpacks.h).
-    const std::string path = files != nullptr && IsBarePackName(answer.name) ? files->PrepareDownloadPath(answer.name)
-                                                                           : std::string();
+    const std::string path =
+        files != nullptr && IsBarePackName(answer.name) ? files->PrepareDownloadPath(answer.name) : std::string();
     if (files == nullptr || !download_.Begin(files->System(), path, answer.name, answer.size, allowed, maxBytes,
                                              answer_.levelVersion, error)) {
         core::LogPrintf(core::LogLevel::Warning, "level download refused: %s", error.c_str());

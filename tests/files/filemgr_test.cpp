@@ -302,7 +302,8 @@ TEST_F(FileManagerTest, APackIsThePlayersOrAnotherMachinesByWhereItLies) {
     root.Write("work/downloads/arena.qrf", MakePack({{"main.qsc", "a downloaded arena"}}));
     root.Write("work/downloads/Canyon.QRF", MakePack({{"main.qsc", "a downloaded canyon"}}));
     root.Write("work/downloads/MENU.qrf", MakePack({{"main.qsc", "a downloaded menu"}}));
-    WorkFile("downloads.txt", "# Level packs downloaded from a server: their scripts run as another machine's.\nOLD.qrf\n");
+    WorkFile("downloads.txt",
+             "# Level packs downloaded from a server: their scripts run as another machine's.\nOLD.qrf\n");
     // The recorded pack is the newest of the data folder: a wildcard of the player's passes it over all the same.
     fs.creationTimes = {{"old.qrf", 900}, {"arena.qrf", 200}, {"menu.qrf", 100}};
     const auto other = core::Origin::OtherMachine;

@@ -282,8 +282,8 @@ public:
         if (++polls_ == 16 * steps_.size()) {
             const std::string path = files::GetFileManager()->PrepareDownloadPath(name_);
             ASSERT_NE(path, "");
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pack_.data()),
-                                                         static_cast<std::streamsize>(pack_.size()));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(pack_.data()), static_cast<std::streamsize>(pack_.size()));
             downloading_ = false;
         }
     }
@@ -630,7 +630,8 @@ TEST_F(ClientLevel, APackFromAFailedJoinIsAnotherMachinesWhenALaterJoinPlaysIt) 
 // A host serves its level in a pack named "menu.qrf". The client without a menu of its own downloads it and plays the
 // level as the host's code; at its next start that pack is no menu of its (the game has none to show and says so),
 // and a mission of the player's own does not read its loading text from it. Before, it was the client's menu at the
-// next start, run with the player's rights, and its loadtext.qsc ran. The player's own menu pack gives its loading text.
+// next start, run with the player's rights, and its loadtext.qsc ran. The player's own menu pack gives its loading
+// text.
 TEST_F(ClientLevel, APackNamedLikeTheMenuThatAHostSentIsNeverTheMenu) {
     pack = testsupport::MakePack({{"menu.qsc", "set ::menu 1\n"},
                                   {"loadtext.qsc", "set ::loadtext sent\n"},
@@ -645,7 +646,8 @@ TEST_F(ClientLevel, APackNamedLikeTheMenuThatAHostSentIsNeverTheMenu) {
 
     Restart();
     ProgressBoxes boxes;
-    core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot, static_cast<app::IMessageBoxPresenter*>(&boxes));
+    core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot,
+                                          static_cast<app::IMessageBoxPresenter*>(&boxes));
     EXPECT_FALSE(gm->EnterMenu());
     EXPECT_EQ(Ok("info exists ::menu"), "0");
     ASSERT_EQ(boxes.asked.size(), 1u);

@@ -3,6 +3,8 @@
 // against a hostile host, and a level downloaded from a host played here.
 #include "gamesession.h"
 
+#include <optional>
+
 #include "actors/classes.h"
 #include "files/downloadedpacks.h"
 #include "game/levelpack.h"
@@ -547,9 +549,23 @@ protected:
         folder.Write("downloads.txt", "arena.qrf\n");
     }
     void TearDown() override {
+        inFolder.reset();
         if (files != nullptr)
             files->SetFileSystem(nullptr);
         HostileHost::TearDown();
+    }
+    // The game leaves the match and the level it played, and makes its interpreter anew in the pack's folder, where
+    // missions.qsc then runs (the test's lines) before the next level loads.
+    void LeaveForANewLevel() {
+        client->Disconnect();
+        server->Exit();
+        inFolder.emplace(folder.Path());
+        ASSERT_TRUE(inFolder->Entered());
+        level->Exit();
+        objects().ReleaseObject(level);
+        core::CTclManager* tcl = core::GetTclManager();
+        tcl->Exit();
+        ASSERT_TRUE(tcl->Init());
     }
     // A file system that notes every file it is asked to open for reading.
     struct NotedOpens : platform::PosixFileSystem {
@@ -565,6 +581,7 @@ protected:
     } opens;
     testsupport::TempDir folder;
     files::CFileManager* files = nullptr;
+    std::optional<testsupport::CurrentDirectory> inFolder;
 };
 
 // A downloaded level's loaders read its names from its pack only, and so do a host's: a name the pack lacks is not
@@ -637,15 +654,8 @@ TEST_F(DownloadedPack, ThePlayersOwnHooksRunAsThePlayersInALevelFromAnotherMachi
                                                      "create cviewer /gfx/scene/viewer_000\n"
                                                      "proc mp_joined {} {set ::mp_clock_running 1}\n"
                                                      "proc mp_rename {} {/sys/netmgr.setplayername x}\n"}}));
-    client->Disconnect();
-    server->Exit();
-    testsupport::CurrentDirectory inFolder(folder.Path());
-    ASSERT_TRUE(inFolder.Entered());
-    level->Exit();
-    objects().ReleaseObject(level);
+    ASSERT_NO_FATAL_FAILURE(LeaveForANewLevel());
     core::CTclManager* tcl = core::GetTclManager();
-    tcl->Exit();
-    ASSERT_TRUE(tcl->Init());
     // missions.qsc's hooks; the game loads its first level in the interpreter that ran them.
     Ok("proc noted {args} {lappend ::noted [info exists ::mp_clock_running]}");
     Ok("/sys/netsvr.onevent init {trace add variable ::mp_clock_running write noted}");
@@ -758,17 +768,16 @@ TEST_F(SentFiles, AFileAHostSentIsThatMachinesFromItsFirstByte) {
     ASSERT_TRUE(inFolder.Entered());
     const struct {
         const char* what;
-        const char* level; // the level the host's join names
-        const char* name;  // the file it sends
-        bool whole;        // else the host breaks it off after its first piece
-        bool joins;        // whether the join finds its level in what it received
-        const char* kept;  // where the client keeps what it received, below its folder; empty: nowhere
+        const char* level;  // the level the host's join names
+        const char* name;   // the file it sends
+        bool whole;         // else the host breaks it off after its first piece
+        bool joins;         // whether the join finds its level in what it received
+        const char* kept;   // where the client keeps what it received, below its folder; empty: nowhere
         const char* played; // a level of the pack played later; empty: none
     } rows[] = {
         {"the multiplayer pack of a host whose level is missing", "mp_gone.qrf", "mp_levels.qrf", true, false,
          "downloads/mp_levels.qrf", "mp_canyon.qrf"},
-        {"a level in a pack named like the menu", "menu.qrf", "menu.qrf", true, true, "downloads/menu.qrf",
-         "menu.qrf"},
+        {"a level in a pack named like the menu", "menu.qrf", "menu.qrf", true, true, "downloads/menu.qrf", "menu.qrf"},
         {"a pack named like the player's own multiplayer pack", "mp_canyon.qrf", "mp_levels.qrf", true, true,
          "downloads/mp_levels.qrf", "mp_canyon.qrf"},
         {"the menu's name in capitals", "MENU.QRF", "MENU.QRF", true, true, "downloads/MENU.QRF", "MENU.QRF"},
@@ -831,15 +840,8 @@ TEST_F(DownloadedPack, ALevelFromAnotherMachineLeavesThePlayersProceduresAsTheyW
                                                      "lappend ::tried [catch {rename mp_named mp_moved}]\n"
                                                      "proc mp_own {} {return first}\n"
                                                      "proc mp_own {} {return second}\n"}}));
-    client->Disconnect();
-    server->Exit();
-    testsupport::CurrentDirectory inFolder(folder.Path());
-    ASSERT_TRUE(inFolder.Entered());
-    level->Exit();
-    objects().ReleaseObject(level);
+    ASSERT_NO_FATAL_FAILURE(LeaveForANewLevel());
     core::CTclManager* tcl = core::GetTclManager();
-    tcl->Exit();
-    ASSERT_TRUE(tcl->Init());
     // missions.qsc's procedures and its hook; the game loads its first level in the interpreter that ran them.
     Ok("proc mp_hook {} {return player}; proc mp_kept {} {return kept}; proc mp_named {} {return named}");
     Ok("/sys/netsvr.onevent init {set ::hooked [list [mp_hook] [mp_kept] [mp_named]]}");
