@@ -549,7 +549,7 @@ protected:
         folder.Write("downloads.txt", "arena.qrf\n");
     }
     void TearDown() override {
-        inFolder.reset();
+        inPackFolder.reset();
         if (files != nullptr)
             files->SetFileSystem(nullptr);
         HostileHost::TearDown();
@@ -559,8 +559,8 @@ protected:
     void LeaveForANewLevel() {
         client->Disconnect();
         server->Exit();
-        inFolder.emplace(folder.Path());
-        ASSERT_TRUE(inFolder->Entered());
+        inPackFolder.emplace(folder.Path());
+        ASSERT_TRUE(inPackFolder->Entered());
         level->Exit();
         objects().ReleaseObject(level);
         core::CTclManager* tcl = core::GetTclManager();
@@ -581,7 +581,7 @@ protected:
     } opens;
     testsupport::TempDir folder;
     files::CFileManager* files = nullptr;
-    std::optional<testsupport::CurrentDirectory> inFolder;
+    std::optional<testsupport::CurrentDirectory> inPackFolder;
 };
 
 // A downloaded level's loaders read its names from its pack only, and so do a host's: a name the pack lacks is not
