@@ -310,8 +310,7 @@ int ScriptGate::RefuseYield(Tcl_Interp* interp) {
 }
 
 uint64_t ScriptGate::ShareLeftUs(int64_t nowUs, uint64_t counted) {
-    const uint64_t open = charges_ > 0 ? counted - std::min(counted, chargedFrom_) : 0;
-    const uint64_t used = TimeUsed(nowUs / 1000) + open;
+    const uint64_t used = TimeUsed(nowUs / 1000) + OpenChargesUs(counted);
     const uint64_t share = uint64_t{limits_.networkShareMs} * 1000;
     const uint64_t left = used < share ? share - used : 0;
     if (left == 0 && exhausted_.empty())
@@ -328,10 +327,10 @@ void ScriptGate::OpenCharge(uint64_t counted) {
 void ScriptGate::CloseCharge(uint64_t counted, int64_t nowUs, bool account) {
     if (charges_ == 0)
         return;
-    --charges_;
     // What the charges cost since the last one closed: a run within the engine's charged work (a timed script in the
     // pass, a line of the host's among its messages) counts at once, so that the frame's share ends the pass in time.
-    const uint64_t spentUs = counted - std::min(counted, chargedFrom_);
+    const uint64_t spentUs = OpenChargesUs(counted);
+    --charges_;
     chargedFrom_ = counted;
     if (!account || (open_ && kind_ == Kind::LevelLoad))
         return;
@@ -349,7 +348,7 @@ void ScriptGate::CloseCharge(uint64_t counted, int64_t nowUs, bool account) {
 void ScriptGate::CheckSpent(uint64_t counted, int64_t nowUs) {
     if (!exhausted_.empty())
         return;
-    const uint64_t open = charges_ > 0 ? counted - std::min(counted, chargedFrom_) : 0;
+    const uint64_t open = OpenChargesUs(counted);
     if (inMatch_ && frameUsedUs_ + open > uint64_t{limits_.matchRunMs} * 1000)
         exhausted_ = HeldText("what the match set off held one frame");
     else if (TimeUsed(nowUs / 1000) + open >= uint64_t{limits_.networkShareMs} * 1000)

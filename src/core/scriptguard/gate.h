@@ -41,6 +41,7 @@
 // frame's share, and the hold of one run and of one frame.
 #include <tcl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -297,6 +298,10 @@ private:
     // first that opened to the last that closed, a part as each closes, against the share and the frame's.
     void OpenCharge(uint64_t counted);
     void CloseCharge(uint64_t counted, int64_t nowUs, bool account);
+    // What the charges open now have cost up to `counted`, not yet accounted.
+    uint64_t OpenChargesUs(uint64_t counted) const {
+        return charges_ > 0 ? counted - std::min(counted, chargedFrom_) : 0;
+    }
     // What the match held of this frame, and what such code used of its share, up to `counted`: past matchRunMs (in a
     // match) or the share, such code is spent, and the log says so.
     void CheckSpent(uint64_t counted, int64_t nowUs);
