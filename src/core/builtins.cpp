@@ -163,7 +163,8 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     const char* name = Tcl_GetString(objv[2]);
     CTclManager* manager = Manager(data);
     CObjManager* kernel = GetObjManager();
-    CClassDescriptor* descriptor = kernel->FindTemplate(script);
+    const std::string templateKey = manager->TemplateKey(script);
+    CClassDescriptor* descriptor = kernel->FindTemplate(templateKey);
     if (descriptor == nullptr) {
         std::string className;
         if (!manager->ReadTemplateHeader(script, "class", className))
@@ -172,7 +173,7 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         descriptor = kernel->GetClass(className);
         if (descriptor == nullptr)
             return Fail(interp, Printf("TCLScript: template %s - class '%s' unknown.", script, className.c_str()));
-        kernel->AddTemplate(script, descriptor);
+        kernel->AddTemplate(templateKey, descriptor);
     }
     if (descriptor->EngineKeepsOne() && descriptor->HasLiveInstance())
         return Fail(interp, Printf("TCLScript: template %s - the engine keeps one object of class %s.", script,

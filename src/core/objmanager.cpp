@@ -480,6 +480,13 @@ CClassDescriptor* CObjManager::GetClass(std::string_view name) {
     return d;
 }
 
+bool CObjManager::IsClassCommandName(std::string_view name) const {
+    for (const auto& [className, descriptor] : classes_)
+        if (descriptor->FindCommand(name) != nullptr)
+            return true;
+    return false;
+}
+
 CClassDescriptor* CObjManager::FindTemplate(std::string_view name) const {
     auto it = templates_.find(name);
     return it != templates_.end() ? it->second : nullptr;

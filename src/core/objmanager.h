@@ -136,6 +136,9 @@ public:
     void AddLateClass(std::string_view name, std::string_view sameAs, ClassInitFunc init, ClassFactoryFunc factory);
     CClassDescriptor* GetClass(std::string_view name);
     size_t ClassCount() const { return classes_.size(); }
+    // Whether a registered class has a script command of that name: a word the dispatcher of object words would run
+    // as an object's command ("/sys/netmgr.getplayername", or "getplayername" on the current object).
+    bool IsClassCommandName(std::string_view name) const;
 
     // The template cache: the class each template script's header names.
     CClassDescriptor* FindTemplate(std::string_view name) const;

@@ -1,7 +1,7 @@
 #pragma once
 // Where the Tcl manager reads script files from. The file manager attaches its source to scriptFileSourceSlot
-// while it exists; until then scripts are read as loose files below the working directory. Names from scripts and data are never
-// trusted: no absolute paths, no ".." components, "/" and "\" both separate components.
+// while it exists; until then scripts are read as loose files below the working directory. Names from scripts and data
+// are never trusted: no absolute paths, no ".." components, "/" and "\" both separate components.
 #include <string>
 #include <string_view>
 
@@ -22,6 +22,12 @@ public:
     // Whether the name is an entry of the open pack and that pack came from another machine (a download): its code
     // is that machine's whoever runs it.
     virtual bool InPackFromOtherMachine(std::string_view /*name*/) { return false; }
+    // Where the bytes of the name's file come from now, in a text that tells every source apart (an entry of a pack
+    // as it was opened this time, a file of this machine's folders); empty when there is no such file. What keeps a
+    // script read from a file keeps it by this, so that a name never finds a text that came from elsewhere.
+    virtual std::string SourceOf(std::string_view name) {
+        return (InOpenPack(name) ? "pack : " : "file ") + std::string(name);
+    }
 };
 
 inline ServiceSlot<IScriptFileSource> scriptFileSourceSlot;

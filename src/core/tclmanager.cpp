@@ -73,6 +73,10 @@ bool CTclManager::Init() {
                                       [this] {
                                           if (LevelOrigin() == Origin::OtherMachine)
                                               KeepGlobalsAsFound();
+                                      },
+                                      [](std::string_view name) {
+                                          const CObjManager* kernel = GetObjManager();
+                                          return kernel != nullptr && kernel->IsClassCommandName(name);
                                       }});
     // The globals this machine's engine watches (the settings) are their owner's to keep as they were.
     gate_->Globals().SetLeftAlone([this](std::string_view name) { return LeftAloneGlobal(name); });
@@ -111,6 +115,11 @@ bool CTclManager::Init() {
     for (const auto& [name, record] : traces_)
         InstallTrace(record.name, record.flags);
     return true;
+}
+
+void CTclManager::LevelBegins() {
+    if (gate_ != nullptr)
+        gate_->ProtectOwnVariables({});
 }
 
 void CTclManager::SetLevelOrigin(Origin origin) {
@@ -273,6 +282,9 @@ void CTclManager::ForgetOtherMachinesLeftovers() {
         kernel->RemoveTimersBy(Origin::OtherMachine);
         kernel->ReleaseObjectsMadeBy(Origin::OtherMachine);
     }
+    // The procedures and coroutines such code made go with the level they ran in.
+    if (gate_ != nullptr)
+        gate_->DeleteOtherCode();
     lasting_.PutBack();
 }
 
@@ -287,6 +299,14 @@ CTclManager::LevelEnd::LevelEnd(CTclManager* manager) : manager_(manager) {
 CTclManager::LevelEnd::~LevelEnd() {
     if (manager_ == nullptr || GetTclManager() != manager_)
         return;
+    // The variables this machine's code made before the level are no longer watched once all is put back.
+    struct Release {
+        CTclManager* manager;
+        ~Release() {
+            if (manager->gate_ != nullptr)
+                manager->gate_->ReleaseOwnVariables();
+        }
+    } release{manager_};
     // A match that ended while the level ran ends with it.
     if (manager_->matchEndsWithLevel_) {
         manager_->EndMatch();
@@ -872,11 +892,15 @@ bool CTclManager::RunFile(std::string_view name, int mode, bool named) {
                        "': scripts that came from another machine run only the level's own files.\n");
         return false;
     }
-    bool useCache = mode == Cached && cacheEnabled_ && cache_;
+    IScriptFileSource& source = GetScriptFileSource();
+    // The text is kept by where its bytes come from, with the rights of its author: a name that finds another file
+    // later (a pack closed, another opened) finds that file's text, never the one kept.
+    const CacheKey key{path, path.size() <= MaxPathLength ? source.SourceOf(path) : std::string()};
+    bool useCache = mode == Cached && cacheEnabled_ && cache_ && !key.source.empty();
     CTclObjRef script;
     bool fromCache = false;
     if (useCache) {
-        auto it = cache_->entries.find(path);
+        auto it = cache_->entries.find(key);
         if (it != cache_->entries.end()) {
             ++cache_->hits;
             ++it->second.useCount;
@@ -888,20 +912,19 @@ bool CTclManager::RunFile(std::string_view name, int mode, bool named) {
     }
     if (!script) {
         std::string text;
-        if (path.size() > MaxPathLength || !GetScriptFileSource().ReadScriptFile(path, text)) {
+        if (path.size() > MaxPathLength || !source.ReadScriptFile(path, text)) {
             SetErrorResult("TCLScript: could not open file '" + path + "'.\n");
             return false;
         }
         script = CTclObjRef::FromText(text);
+        // A file of a pack that came from another machine, or of the pack of a level that did, is that machine's
+        // code, whoever runs it; any other file (the level's own, the player's) is this machine's.
+        script.SetOrigin((LevelOrigin() == Origin::OtherMachine && source.InOpenPack(path)) ||
+                                 source.InPackFromOtherMachine(path)
+                             ? Origin::OtherMachine
+                             : Origin::ThisMachine);
     }
-    // A file of a pack that came from another machine, or of the pack of a level that did, is that machine's code,
-    // whoever runs it; any other file runs with the rights of what runs it.
-    IScriptFileSource& source = GetScriptFileSource();
-    const Origin origin =
-        (LevelOrigin() == Origin::OtherMachine && source.InOpenPack(path)) || source.InPackFromOtherMachine(path)
-            ? Origin::OtherMachine
-            : RunningOrigin();
-    script.SetOrigin(origin);
+    const Origin origin = script.GetOrigin();
     int flags = useCache ? 0 : TCL_EVAL_DIRECT;
     if (!Evaluate(&script, flags, path, origin)) {
         std::string message = Tcl_GetStringResult(interp_);
@@ -909,8 +932,8 @@ bool CTclManager::RunFile(std::string_view name, int mode, bool named) {
         SetErrorResult(message);
         return false;
     }
-    if (useCache && !fromCache && cache_->entries.find(path) == cache_->entries.end())
-        cache_->entries.emplace(path, CacheEntry{1, script});
+    if (useCache && !fromCache)
+        cache_->entries.emplace(key, CacheEntry{1, script});
     return true;
 }
 
@@ -921,6 +944,15 @@ bool CTclManager::SetPath(std::string_view prefix) {
     });
     pathPrefix_.assign(prefix.substr(0, MaxPathLength));
     return true;
+}
+
+std::string CTclManager::TemplateKey(std::string_view name) const {
+    const std::string path = BuildPath(name) + ".qsc";
+    std::string key(name);
+    key += '\n';
+    if (path.size() <= MaxPathLength)
+        key += GetScriptFileSource().SourceOf(path);
+    return key;
 }
 
 bool CTclManager::ReadTemplateHeader(std::string_view name, std::string_view field, std::string& out) {
@@ -1065,7 +1097,7 @@ std::string CTclManager::CacheStats() const {
     if (!cache_ || (cache_->hits == 0 && cache_->misses == 0))
         return {};
     size_t bytes = 0;
-    for (const auto& [path, entry] : cache_->entries) {
+    for (const auto& [key, entry] : cache_->entries) {
         Tcl_Obj* obj = entry.script.Get();
         if (obj != nullptr && obj->bytes != nullptr)
             bytes += static_cast<size_t>(obj->length);
@@ -1082,9 +1114,9 @@ std::string CTclManager::CacheStats() const {
     std::snprintf(line, sizeof line, "misses   : %u (%.2f%%)\n", cache_->misses, 100.0 * cache_->misses / total);
     text += line;
     text += "bytecode : n/a\n";
-    for (const auto& [path, entry] : cache_->entries) {
+    for (const auto& [key, entry] : cache_->entries) {
         std::snprintf(line, sizeof line, "%-6d   : ", entry.useCount);
-        text += line + path + "\n";
+        text += line + key.path + "\n";
     }
     return text;
 }

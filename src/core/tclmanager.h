@@ -138,6 +138,9 @@ public:
     const std::string& GetPath() const { return pathPrefix_; }
     // Reads the token after "FIELD:" within the first 255 bytes of the template file NAME.qsc.
     bool ReadTemplateHeader(std::string_view name, std::string_view field, std::string& out);
+    // What the template cache keeps the class of a template's objects by: the template's name and where its file's
+    // bytes come from now, so that a name that finds another file later (a pack closed, another opened) is read again.
+    std::string TemplateKey(std::string_view name) const;
 
     // Global variables, never a running procedure's locals (the configuration's traces and every reader look at
     // the globals). Setting fires the variable's write traces; without an interpreter nothing happens.
@@ -241,6 +244,11 @@ public:
     // one (a downloaded level, wherever it is played). Its pack's script files are then that machine's code whoever
     // runs them, and that code may make procedures of its own, which stay its code whoever calls them.
     void SetLevelOrigin(Origin origin);
+    // A level begins to load, before its scripts run: every variable the interpreter holds now is one this machine's
+    // code made outside the level (the menu's, the player's hooks and their namespaces, what the engine published),
+    // which code from another machine reads but writes and unsets none of until the level has ended
+    // (OwnVariables); what the level makes as it loads and plays stays open to it.
+    void LevelBegins();
     Origin LevelOrigin() const { return gate_ != nullptr ? gate_->LevelOrigin() : Origin::ThisMachine; }
     // Whether code from another machine ran in this interpreter, or a match charged what this machine did.
     bool OtherMachineRan() const { return gate_ != nullptr && gate_->Used(); }
@@ -359,12 +367,19 @@ public:
     static CClassDescriptor* Descriptor;
 
 private:
+    // A compiled script is kept by its path and where its bytes came from (IScriptFileSource::SourceOf); the script
+    // carries the rights of its author (CTclObjRef::GetOrigin), decided when it was read.
+    struct CacheKey {
+        std::string path;
+        std::string source;
+        auto operator<=>(const CacheKey&) const = default;
+    };
     struct CacheEntry {
         int32_t useCount = 1;
         CTclObjRef script;
     };
     struct ScriptCache {
-        std::map<std::string, CacheEntry> entries;
+        std::map<CacheKey, CacheEntry> entries;
         uint32_t hits = 0;
         uint32_t misses = 0;
     };

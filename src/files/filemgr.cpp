@@ -64,20 +64,28 @@ std::string CFileManager::InWorkDir(const std::string& path) const {
     return IsAbsolutePath(normal) ? normal : JoinPath(workDir_, normal);
 }
 
-int CFileManager::OpenLoose(const std::string& path) {
+int CFileManager::OpenLoose(const std::string& path, std::string* opened) {
     std::string exact = InWorkDir(path);
     int handle = fs_->OpenRead(exact);
     if (handle >= 0) {
+        if (opened != nullptr)
+            *opened = std::move(exact);
         return handle;
     }
     std::string resolved;
     if (ResolvePath(*fs_, workDir_, path, false, resolved) && resolved != exact) {
         handle = fs_->OpenRead(resolved);
+        if (handle >= 0 && opened != nullptr)
+            *opened = std::move(resolved);
     }
     return handle;
 }
 
 FileHandle CFileManager::Open(const std::string& name) {
+    return Find(name, nullptr);
+}
+
+FileHandle CFileManager::Find(const std::string& name, std::string* source) {
     FileHandle handle;
     if (!IsConfinedName(name)) {
         RefuseName("Open", name);
@@ -88,6 +96,10 @@ FileHandle CFileManager::Open(const std::string& name) {
             handle.systemHandle = packHandle_;
             handle.entry = entry;
             handle.packSerial = packSerial_;
+            // The pack as it was opened this time: one opened again, or another at the same place, is another source.
+            if (source != nullptr)
+                *source = "pack " + std::to_string(packSerial_) + " " + std::to_string(GetResourceFileId()) + " " +
+                          packPath_ + " : " + name;
             return handle;
         }
     }
@@ -99,16 +111,28 @@ FileHandle CFileManager::Open(const std::string& name) {
                  "': scripts that came from another machine read only their level's own files!");
         return handle;
     }
-    int system = OpenLoose(name);
+    std::string opened;
+    int system = OpenLoose(name, &opened);
     if (system < 0) {
-        system = OpenLoose(DataPath() + name);
+        system = OpenLoose(DataPath() + name, &opened);
     }
     if (system < 0) {
         SetError("ERROR: CFileManager::Open(): could not open '" + name + "'!");
         return handle;
     }
+    if (source != nullptr)
+        *source = "file " + opened;
     handle.systemHandle = system;
     return handle;
+}
+
+std::string CFileManager::SourceOf(const std::string& name) {
+    std::string source;
+    FileHandle handle = Find(name, &source);
+    if (!handle.IsOpen())
+        return {};
+    Close(handle);
+    return source;
 }
 
 CFileManager::InstalledFile::InstalledFile(std::string name) : manager_(GetFileManager()) {

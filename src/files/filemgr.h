@@ -110,6 +110,10 @@ public:
     bool ReadWholeFile(const std::string& name, std::string& out);
     // Whether Open would give the name's entry of the open pack.
     bool InOpenPack(const std::string& name) const;
+    // Where the bytes Open would give for the name come from now, in a text that tells every source apart: the entry
+    // of the open pack, as the pack was opened this time, or the file of the game's folders Open finds. Empty when
+    // Open finds none.
+    std::string SourceOf(const std::string& name);
     // A file of the game's installation that the engine opens for itself, whoever's script asked for it (a
     // cutscene's video and its subtitle script, which come with the game): while one lives, Open finds that one name
     // in the game's folders too while code from another machine runs, which reads nothing of the file (its picture
@@ -210,7 +214,10 @@ private:
     bool SetError(std::string text);
     bool RefuseName(const char* method, const std::string& name);
     std::string InWorkDir(const std::string& path) const;
-    int OpenLoose(const std::string& path);
+    // The file at that path of the working directory (or the one a case-insensitive match finds), and which it opened.
+    int OpenLoose(const std::string& path, std::string* opened = nullptr);
+    // Open, saying where the bytes come from (SourceOf) when `source` is given.
+    FileHandle Find(const std::string& name, std::string* source);
     // `accept` (when given) passes over the matches it refuses.
     bool FindNewestIn(const std::string& folder, const std::string& namePattern, std::string& found,
                       const std::function<bool(const std::string&)>& accept = {});

@@ -32,6 +32,10 @@ bool FileManagerScriptSource::InPackFromOtherMachine(std::string_view name) {
     return manager_.GetResourceFileOrigin() == core::Origin::OtherMachine && manager_.InOpenPack(std::string(name));
 }
 
+std::string FileManagerScriptSource::SourceOf(std::string_view name) {
+    return manager_.SourceOf(std::string(name));
+}
+
 bool FileManagerScriptSource::ReadScriptHead(std::string_view name, size_t limit, std::string& text) {
     text.clear();
     FileHandle handle = manager_.Open(std::string(name));

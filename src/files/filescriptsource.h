@@ -15,6 +15,7 @@ public:
     bool ReadScriptHead(std::string_view name, size_t limit, std::string& text) override;
     bool InOpenPack(std::string_view name) override;
     bool InPackFromOtherMachine(std::string_view name) override;
+    std::string SourceOf(std::string_view name) override;
 
 private:
     CFileManager& manager_;

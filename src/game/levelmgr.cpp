@@ -103,9 +103,12 @@ core::CBase* CLevelMgr::MainViewer() const {
 bool CLevelMgr::LoadLevel(const std::string& levelName) {
     levelName_ = levelName;
     core::SeedRand(static_cast<uint32_t>(platform::NowMs()));
+    core::CTclManager* tcl = core::GetTclManager();
+    // What this machine's code made before the level is its own, whatever the level's code.
+    if (tcl != nullptr)
+        tcl->LevelBegins();
     FireEvent("init");
     core::GetObjManager()->ClearTimers();
-    core::CTclManager* tcl = core::GetTclManager();
     if (tcl != nullptr) {
         tcl->EvalText("set LEVELMGR /sys/levelmgr");
         tcl->EvalText("set POS_OFF {-10000 -10000 -10000}");

@@ -446,7 +446,8 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
     const std::string templateName = p->ArgString(0);
     if (tcl == nullptr)
         return p->Fail("failed loading template");
-    core::CClassDescriptor* descriptor = kernel->FindTemplate(templateName);
+    const std::string templateKey = tcl->TemplateKey(templateName);
+    core::CClassDescriptor* descriptor = kernel->FindTemplate(templateKey);
     if (descriptor == nullptr) {
         std::string className;
         if (!tcl->ReadTemplateHeader(templateName, "class", className))
@@ -454,7 +455,7 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
         descriptor = kernel->GetClass(className);
         if (descriptor == nullptr)
             return p->Fail("class unknown");
-        kernel->AddTemplate(templateName, descriptor);
+        kernel->AddTemplate(templateKey, descriptor);
     }
     core::CBase* parent = o->GetParent();
     if (parent == nullptr)

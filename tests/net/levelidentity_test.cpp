@@ -858,4 +858,132 @@ TEST_F(DownloadedPack, ALevelFromAnotherMachineLeavesThePlayersProceduresAsTheyW
     objects().Lookup("/sys/netsvr")->ClearEvents();
 }
 
+// What the game keeps of a script file it read is kept by where the bytes came from, with the rights of their author.
+// The finding: the host's code ran its pack's myhook.qsc (refused, rightly), the pack closed at the level's end, and
+// the player's own hook asking for its loose myhook.qsc got the host's kept text with the player's rights: the player
+// was renamed and a file was written into the player's folder. (Ours:) the player's own text kept before the level is
+// not what the host's code gets for the same name from its pack, and the class a template names is kept the same way.
+TEST_F(DownloadedPack, AKeptScriptIsFoundOnlyWhereItsBytesCameFromAndKeepsItsAuthorsRights) {
+    const std::string hostsHook = "lappend ::tried host [catch {/sys/netmgr.setplayername intruder}] "
+                                  "[catch {/sys/filemgr.savetofile hook.txt x}]\n";
+    folder.Write("data/arena.qrf", testsupport::MakePack({{"main.qsc", "create cscene /gfx/scene\n"
+                                                                       "create cviewer /gfx/scene/viewer_000\n"
+                                                                       "set ::tried {}\n"},
+                                                          {"myhook.qsc", hostsHook},
+                                                          {"mycrate.qsc", "# class: cobj\nlappend ::tried crate\n"}}));
+    folder.Write("data/myhook.qsc", "incr ::hooks\n");
+    folder.Write("data/mycrate.qsc", "# class: cbase\nincr ::crates\n");
+    const struct Row {
+        const char* name;
+        bool playerFirst; // the player's own hook ran before the level, and its text was kept
+    } rows[] = {{"the host's text kept in the match, asked for by the player after it", false},
+                {"the player's text kept before the level, asked for by the host in it", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(LeaveForANewLevel());
+        core::CTclManager* tcl = core::GetTclManager();
+        // The host's code, as the level's downloaded code and the host's lines run.
+        const auto host = [tcl](const std::string& line) {
+            return tcl->EvalText(line, core::Origin::OtherMachine) ? std::string() : tcl->GetResultText();
+        };
+        Ok("set ::hooks 0; set ::crates 0");
+        if (row.playerFirst)
+            EXPECT_EQ(Ok("script myhook; template mycrate /first; list $::hooks $::crates"), "1 1");
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        ASSERT_TRUE(level->LoadLevel("arena.qrf")) << tcl->GetResultText();
+        ASSERT_EQ(tcl->LevelOrigin(), core::Origin::OtherMachine);
+        EXPECT_EQ(host("script myhook"), "");
+        EXPECT_EQ(host("template mycrate /gfx/scene/crate"), "");
+        EXPECT_EQ(Ok("set ::tried"), "host 1 1 crate");
+        EXPECT_NE(dynamic_cast<world::CObj*>(objects().Lookup("/gfx/scene/crate")), nullptr);
+        // The level ends and its pack closes; the player's own hook asks for its own files.
+        level->Exit();
+        objects().ReleaseObject(level);
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        files->CloseResourceFile();
+        const int before = row.playerFirst ? 1 : 0;
+        EXPECT_EQ(Ok("script myhook; template mycrate /second; list $::hooks $::crates"),
+                  std::to_string(before + 1) + " " + std::to_string(before + 1));
+        EXPECT_EQ(objects().Lookup("/second")->GetClassDescriptor()->Name(), "cbase");
+        EXPECT_EQ(mgr->playerName, "host");
+        EXPECT_FALSE(folder.Exists("hook.txt"));
+        Ok("catch {delete /first}; delete /second");
+    }
+}
+
+// This machine's names and values stay its own. The finding: the host's code made "proc /sys/netmgr.getplayername",
+// which stood in for the engine's object command for the player's own code and outlived the match, and wrote and
+// unset the globals the player's missions.qsc made (::pl_name, and ::pl::file in the player's namespace), which the
+// player's own timer then applied with the player's rights. Such code makes no command under an object's command or an
+// existing one, and what it makes goes with its level; it writes and unsets none of the variables this machine's code
+// made before the level, by any way (a name, a link, a loop, a namespace of the player's), in the client's own level
+// and in a level it downloaded. What the level makes as it plays stays open to it.
+TEST_F(DownloadedPack, ThePlayersNamesAndVariablesStayThePlayersWhateverTheHostsCodeMakes) {
+    const std::string scene = "create cscene /gfx/scene\ncreate cviewer /gfx/scene/viewer_000\nset ::mp_level 0\n";
+    folder.Write("data/arena.qrf", testsupport::MakePack({{"main.qsc", scene}}));
+    folder.Write("data/own.qrf", testsupport::MakePack({{"main.qsc", scene}}));
+    const std::string playerName = "/sys/netmgr.getplayername";
+    const struct Row {
+        const char* line;
+        bool downloadedOnly; // makes a command, which the host's code in the client's own level never does
+    } refused[] = {
+        {"proc /sys/netmgr.getplayername {} {return intruder}", true},
+        {"proc ::getplayername {} {return intruder}", true},
+        {"coroutine ::/gfx/scene/viewer_000.setpos list", true},
+        {"proc mp_own {} {}; rename mp_own /sys/netmgr.getplayername", true},
+        {"set ::pl_name intruder", false},
+        {"unset ::pl_name", false},
+        {"set ::pl::file host.txt", false},
+        {"namespace eval ::pl {set file host.txt}", false},
+        {"upvar #0 pl_name p; set p intruder", false},
+        {"apply {{} {global pl_name; set pl_name intruder}}", false},
+        {"foreach ::pl_name {intruder} {}", false},
+        {"array set ::pl_marks {a 9}", false},
+        {"set ::pl_marks(b) 9", false},
+        {"unset ::pl_marks(a)", false},
+        {"lappend ::pl_name intruder", false},
+        {"regexp (.*) intruder ::pl_name", false},
+    };
+    for (const bool downloaded : {true, false}) {
+        SCOPED_TRACE(downloaded ? "a level downloaded from the host" : "the client's own level");
+        folder.Write("downloads.txt", downloaded ? "arena.qrf\n" : "\n");
+        ASSERT_NO_FATAL_FAILURE(LeaveForANewLevel());
+        core::CTclManager* tcl = core::GetTclManager();
+        const auto host = [tcl](const std::string& line) {
+            return tcl->EvalText(line, core::Origin::OtherMachine) ? std::string() : tcl->GetResultText();
+        };
+        // missions.qsc: the player's values, namespace and timer, which applies the values with the player's rights.
+        Ok("set ::pl_name pilot; namespace eval ::pl {variable file mine.txt}; array set ::pl_marks {a 1}");
+        Ok("proc pl_apply {} {/sys/netmgr.setplayername $::pl_name; set ::pl_asked [" + playerName + "]}");
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        ASSERT_TRUE(level->LoadLevel(downloaded ? "arena.qrf" : "own.qrf")) << tcl->GetResultText();
+        ASSERT_EQ(tcl->LevelOrigin(), downloaded ? core::Origin::OtherMachine : core::Origin::ThisMachine);
+        for (const Row& row : refused) {
+            if (row.downloadedOnly && !downloaded)
+                continue;
+            SCOPED_TRACE(row.line);
+            EXPECT_NE(host(row.line), "");
+            EXPECT_EQ(Ok("list $::pl_name $::pl::file [lsort [array get ::pl_marks]]"), "pilot mine.txt {1 a}");
+        }
+        // The level's own variables, and in a downloaded level its own procedures, stay open to it.
+        EXPECT_EQ(host("set ::mp_level 1"), "");
+        if (downloaded)
+            EXPECT_EQ(host("proc mp_own {} {return level}"), "");
+        EXPECT_EQ(Ok("set ::mp_level"), "1");
+        Ok("pl_apply");
+        EXPECT_EQ(mgr->playerName, "pilot");
+        EXPECT_EQ(Ok("set ::pl_asked"), "pilot");
+        EXPECT_GE(Logged("write or unset no variable that this machine's code made outside the level"), 1);
+        if (downloaded)
+            EXPECT_GE(Logged("make no command under the name of an object's command"), 1);
+        // What the host's code made goes with the level; the player's own stay.
+        level->Exit();
+        objects().ReleaseObject(level);
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        EXPECT_EQ(Ok("list [info commands mp_own] [info commands pl_apply]"), "{} pl_apply");
+        mgr->playerName = "host";
+        log.clear();
+    }
+}
+
 } // namespace

@@ -149,7 +149,7 @@ const ListedCommand Listed[] = {
     {"::tcl::info::commands", F::Matching, matching::ListedQualifiedNames},
     {"::tcl::info::complete", F::Introspection, nullptr},
     {"::tcl::info::coroutine", F::Introspection, nullptr},
-    {"::tcl::info::default", F::Introspection, nullptr},
+    {"::tcl::info::default", F::Introspection, nullptr, writes::InfoDefault},
     {"::tcl::info::errorstack", F::Introspection, nullptr},
     {"::tcl::info::exists", F::Introspection, nullptr},
     {"::tcl::info::frame", F::Introspection, nullptr},

@@ -43,6 +43,10 @@ std::string DescribeExcess(const ScriptBounds& bounds, const ScriptVerdict& verd
         return "make, replace, delete or rename no procedure, alias or trace that this machine's code made";
     case ScriptExcess::ThisMachinesNamespace:
         return "make no command in a namespace that this machine's code made";
+    case ScriptExcess::ObjectWord:
+        return "make no command under the name of an object's command";
+    case ScriptExcess::ThisMachinesVariable:
+        return "write or unset no variable that this machine's code made outside the level";
     case ScriptExcess::Memory:
         return "grow the game's memory by no more than " + n(bounds.memoryBytes >> 20) + " MB in one run";
     }

@@ -88,6 +88,11 @@ enum class ScriptExcess : uint8_t {
     // A command made in a namespace that this machine's code (or Tcl) made, where it would stand in for another when
     // that code calls it.
     ThisMachinesNamespace,
+    // A command made under a word the dispatcher runs as an object's command ("/sys/netmgr.getplayername"), where it
+    // would stand in for that command for every caller.
+    ObjectWord,
+    // A write or unset of a variable that this machine's code made outside the level (its own, by their rights).
+    ThisMachinesVariable,
 };
 
 struct ScriptVerdict {

@@ -70,6 +70,12 @@ public:
     // Makes the namespace (absolute, "::a::b") and those above it that are missing, each such code's from now on: a
     // command of such code about to make them (a namespace eval, a rename into them) finds them there.
     virtual void MakeNamespace(Tcl_Interp* interp, std::string_view path) = 0;
+    // Whether an engine class has a command of that name: a word the dispatcher of object words would run as an
+    // object's command.
+    virtual bool IsObjectCommandName(std::string_view name) const = 0;
+    // Whether the variable the name finds where the command runs is one this machine's code made outside the level
+    // (OwnVariables): such code writes and unsets none of them.
+    virtual bool IsThisMachinesVariable(Tcl_Interp* interp, std::string_view name) const = 0;
 
 protected:
     ~OthersCode() = default;
@@ -136,11 +142,23 @@ struct VariableWrites {
     int objc;
     Tcl_Obj* const* objv;
     const Lookups& lookups;
-    KeptGlobals& kept;
+    // What is kept to be put back (in this machine's own level; null elsewhere), and what tells this machine's own
+    // variables (OthersCode::IsThisMachinesVariable).
+    KeptGlobals* kept;
+    const OthersCode* others;
+    // A variable the command would write is one of this machine's own: the command is refused.
+    bool refused = false;
 
     std::string_view Arg(int i) const { return TextOf(objv[i]); }
     // The variable the word names, where the command runs; nothing past the words.
-    void Touch(int i);
+    void Touch(int i) {
+        if (i < objc)
+            TouchName(Arg(i));
+    }
+    // The same for a name; `link`: the command only links a name to it (global, upvar), which reads it.
+    void TouchName(std::string_view name, bool link = false);
+    // A name relative to the namespace `space` rather than to where the command runs.
+    void TouchIn(std::string_view space, std::string_view name);
 };
 
 using WriteForm = void (*)(VariableWrites&);
@@ -239,6 +257,7 @@ void Lassign(VariableWrites& w);
 void ScanVariables(VariableWrites& w);
 void Regexp(VariableWrites& w);
 void Regsub(VariableWrites& w);
+void InfoDefault(VariableWrites& w);
 } // namespace writes
 
 } // namespace core::scriptbounds

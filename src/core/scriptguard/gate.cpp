@@ -8,6 +8,7 @@
 #include "core/scriptguard/call.h"
 #include "core/scriptguard/clock.h"
 #include "core/scriptguard/guard.h"
+#include "core/scriptguard/ownvariables.h"
 #include "core/scriptguard/watchdog.h"
 #include "core/tcltime.h"
 #include "platform/os/clock.h"
@@ -43,7 +44,8 @@ ScriptGate::ScriptGate(Tcl_Interp* interp, const Settings& settings)
       watchdogExpired_(settings.watchdogExpired), allowList_(std::make_unique<scriptbounds::AllowList>()),
       lookups_(std::make_unique<scriptbounds::Lookups>()),
       guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_, clock_, [this] { return HostNote(); })),
-      entered_(settings.entered) {
+      entered_(settings.entered), objectCommandName_(settings.objectCommandName),
+      ownVariables_(std::make_unique<OwnVariables>([this] { return Running() == Origin::OtherMachine && open_; })) {
     guard_->SetOnMade([this](Tcl_Interp* where, Tcl_Obj* name) { NoteMade(where, name); });
     guard_->SetOthersCode(this);
 }
@@ -182,6 +184,7 @@ void ScriptGate::Detach() {
         Tcl_DecrRefCount(name);
     }
     otherCode_.clear();
+    ownVariables_->Release();
     guard_->Forget();
     for (CodeVariable& variable : codeVariables_) {
         if (interp_ != nullptr && variable.gate != nullptr)
@@ -193,6 +196,32 @@ void ScriptGate::Detach() {
 
 KeptGlobals& ScriptGate::Globals() {
     return guard_->Globals();
+}
+
+void ScriptGate::ProtectOwnVariables(const std::function<bool(std::string_view)>& passed) {
+    ownVariables_->Protect(
+        interp_, [&](std::string_view name) { return GuardsVariable(name.substr(2)) || (passed && passed(name)); });
+}
+
+void ScriptGate::ReleaseOwnVariables() {
+    ownVariables_->Release();
+}
+
+bool ScriptGate::IsThisMachinesVariable(Tcl_Interp* interp, std::string_view name) const {
+    return ownVariables_->Protects(interp, name);
+}
+
+void ScriptGate::DeleteOtherCode() {
+    if (interp_ == nullptr)
+        return;
+    // Each deletion takes its record away (OnOtherCommandDeleted).
+    std::vector<Tcl_Command> made;
+    made.reserve(otherCode_.size());
+    for (const auto& [command, record] : otherCode_)
+        made.push_back(command);
+    for (Tcl_Command command : made)
+        if (otherCode_.contains(command))
+            Tcl_DeleteCommandFromToken(interp_, command);
 }
 
 int ScriptGate::OnCommand(ClientData data, Tcl_Interp* interp, int, const char*, Tcl_Command token, int objc,

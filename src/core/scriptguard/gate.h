@@ -65,6 +65,7 @@ class AllowList;
 class Lookups;
 } // namespace scriptbounds
 class KeptGlobals;
+class OwnVariables;
 class ScriptClock;
 class ScriptGuard;
 class ScriptWatchdog;
@@ -114,6 +115,8 @@ public:
         const std::function<void(const std::string& line)>& watchdogExpired;
         // What the owner does as each run has opened, within it.
         std::function<void()> entered;
+        // Whether an engine class has a command of that name (the class registry's answer).
+        std::function<bool(std::string_view)> objectCommandName;
     };
 
     // For the fresh interpreter, before the engine's commands go into it.
@@ -236,6 +239,14 @@ public:
     // What runs in this machine's own level wrote of the interpreter's variables and namespaces, kept to be put back
     // (keptglobals.h).
     KeptGlobals& Globals();
+    // Deletes every procedure and coroutine another machine's code made: what it made ends with the level it ran in.
+    void DeleteOtherCode();
+    // A level begins: the variables the interpreter holds now are this machine's, which such code writes and unsets
+    // none of until the level ends (OwnVariables), but those `passed` names (the gate's own code variables are passed
+    // too).
+    void ProtectOwnVariables(const std::function<bool(std::string_view)>& passed);
+    void ReleaseOwnVariables();
+    const OwnVariables& OwnVariablesNow() const { return *ownVariables_; }
 
     // Takes the command trace and the variable traces off and lets go of the texts the guard checked, before the
     // interpreter is deleted. The destructor does it too.
@@ -256,6 +267,10 @@ private:
     bool Made(Tcl_Command command) const override { return command != nullptr && otherCode_.contains(command); }
     bool MadeNamespace(Tcl_Namespace* ns) const override { return ns != nullptr && ns->clientData == &namespaceMark_; }
     void MakeNamespace(Tcl_Interp* interp, std::string_view path) override;
+    bool IsObjectCommandName(std::string_view name) const override {
+        return objectCommandName_ && objectCommandName_(name);
+    }
+    bool IsThisMachinesVariable(Tcl_Interp* interp, std::string_view name) const override;
 
     // A procedure or coroutine another machine's code made, known by its command until it is deleted.
     struct OtherCommand {
@@ -328,6 +343,8 @@ private:
     Tcl_Command yield_ = nullptr;
     Tcl_CmdInfo infoCoroutine_{};
     std::function<void()> entered_;
+    std::function<bool(std::string_view)> objectCommandName_;
+    std::unique_ptr<OwnVariables> ownVariables_;
 
     // The run under way, and whose code runs now within it (the first, another machine's).
     bool open_ = false;

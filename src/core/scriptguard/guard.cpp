@@ -102,10 +102,13 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
             return TCL_ERROR;
     }
     // What such a command writes in this machine's own level is kept as it is before the command runs, to be put back
-    // at the match's end.
-    if (level_ == Origin::ThisMachine && listing->writes != nullptr) {
-        scriptbounds::VariableWrites writes{interp, objc, objv, lookups_, keptGlobals_};
+    // at the match's end; a variable this machine's code made outside the level it writes in no level.
+    if (listing->writes != nullptr) {
+        scriptbounds::VariableWrites writes{
+            interp, objc, objv, lookups_, level_ == Origin::ThisMachine ? &keptGlobals_ : nullptr, others_};
         listing->writes(writes);
+        if (writes.refused)
+            return Refuse(interp, name(), {ScriptExcess::ThisMachinesVariable, 0});
     }
     Kept* kept = nullptr;
     if (followUp != scriptbounds::FollowUp::None && variableWord > 0 && variableWord < objc) {

@@ -5,7 +5,9 @@
 // would stand in for another when this machine's code calls it: a command made in a namespace is found first by the
 // code of that namespace, and Tcl's code and the player's run in namespaces of their own. It makes commands at the
 // global level, among the functions of expressions, and in namespaces it made itself (below the global one: what it
-// makes below this machine's namespaces is found by this machine's code as a relative name). (In this machine's own
+// makes below this machine's namespaces is found by this machine's code as a relative name), and never under a word
+// the dispatcher of object words runs as an object's command ("/sys/netmgr.getplayername", "getplayername"), which it
+// would stand in for. What it made goes with its level (ScriptGate::DeleteOtherCode). (In this machine's own
 // level such code makes, renames and deletes none: the guard finds these commands absent for it.) What such a level
 // makes stays its code whoever calls it (ScriptGate).
 #include <string>
@@ -97,6 +99,32 @@ ScriptVerdict MayChange(BoundedCall& c, Tcl_Command command, const Tcl_CmdInfo& 
     return {};
 }
 
+// Whether a global command of that name (its last part, `parts` the namespaces it goes into) would take a word that
+// the dispatcher of object words runs as an object's command: "/sys/netmgr.getplayername", or "getplayername" on the
+// current object. The word's last part after its last point names the command whatever object it names, so any word
+// whose command part some class has is such a word: made a command, it would stand in for the object's command for
+// every caller, this machine's code among them.
+bool IsObjectWord(const BoundedCall& c, const std::vector<std::string>& parts, std::string_view name) {
+    if (!parts.empty() || c.others == nullptr)
+        return false;
+    const size_t colons = name.rfind("::");
+    if (colons != std::string_view::npos)
+        name = name.substr(colons + 2);
+    const size_t dot = name.rfind('.');
+    const std::string_view command = dot == std::string_view::npos ? name : name.substr(dot + 1);
+    return !command.empty() && c.others->IsObjectCommandName(command);
+}
+
+// Where a new command of that name may go: where such code makes commands, and under no object's command.
+ScriptVerdict MayPlace(BoundedCall& c, std::string_view name, std::vector<std::string>& parts) {
+    parts = NamespaceOfNew(c.interp, name);
+    if (!MayMakeIn(c, parts))
+        return {ScriptExcess::ThisMachinesNamespace, 0};
+    if (IsObjectWord(c, parts, name))
+        return {ScriptExcess::ObjectWord, 0};
+    return {};
+}
+
 // A new command of that name: it may replace only a procedure or coroutine of such code's, and goes only where such
 // code may make one.
 ScriptVerdict Making(BoundedCall& c, Tcl_Obj* name) {
@@ -105,9 +133,8 @@ ScriptVerdict Making(BoundedCall& c, Tcl_Obj* name) {
     if (FindExisting(c, name, TCL_NAMESPACE_ONLY, existing, &command))
         if (ScriptVerdict verdict = MayChange(c, command, existing); !verdict.Ok())
             return verdict;
-    if (!MayMakeIn(c, NamespaceOfNew(c.interp, TextOf(name))))
-        return {ScriptExcess::ThisMachinesNamespace, 0};
-    return {};
+    std::vector<std::string> parts;
+    return MayPlace(c, TextOf(name), parts);
 }
 
 } // namespace
@@ -135,9 +162,9 @@ ScriptVerdict Rename(BoundedCall& c) {
         return verdict;
     if (c.Arg(2).empty())
         return {};
-    const std::vector<std::string> parts = NamespaceOfNew(c.interp, c.Arg(2));
-    if (!MayMakeIn(c, parts))
-        return {ScriptExcess::ThisMachinesNamespace, 0};
+    std::vector<std::string> parts;
+    if (ScriptVerdict verdict = MayPlace(c, c.Arg(2), parts); !verdict.Ok())
+        return verdict;
     if (!parts.empty())
         c.makesNamespace = PathOf(parts);
     return {};

@@ -1,7 +1,8 @@
-// The variables a command may write, read from its words as Tcl reads them, for what another machine's code leaves in
-// this machine's own level to be put back (KeptGlobals). A command that links a name to another variable (global,
-// upvar, variable, namespace upvar) names that variable too: what is written through the link later is kept as it was
-// before.
+// The variables a command may write, read from its words as Tcl reads them: what another machine's code leaves in this
+// machine's own level is kept to be put back (KeptGlobals), and a command that would write a variable this machine's
+// code made outside the level is refused before it runs (OwnVariables). A command that links a name to another variable
+// (global, upvar, variable, namespace upvar) names that variable too: what is written through the link later is kept
+// as it was before; the link itself only reads.
 #include <tcl.h>
 
 #include "core/scriptguard/call.h"
@@ -9,9 +10,16 @@
 
 namespace core::scriptbounds {
 
-void VariableWrites::Touch(int i) {
-    if (i < objc)
-        kept.Touch(interp, Arg(i));
+void VariableWrites::TouchName(std::string_view name, bool link) {
+    if (kept != nullptr)
+        kept->Touch(interp, name);
+    if (!link && others != nullptr && others->IsThisMachinesVariable(interp, name))
+        refused = true;
+}
+
+void VariableWrites::TouchIn(std::string_view space, std::string_view name) {
+    if (kept != nullptr)
+        kept->TouchIn(interp, space, name);
 }
 
 namespace writes {
@@ -29,7 +37,7 @@ void TouchList(VariableWrites& w, int i) {
     if (i >= w.objc || Tcl_ListObjGetElements(nullptr, w.objv[i], &count, &names) != TCL_OK)
         return;
     for (int k = 0; k < count; ++k)
-        w.kept.Touch(w.interp, TextOf(names[k]));
+        w.TouchName(TextOf(names[k]));
 }
 
 // The first word after regexp's or regsub's options.
@@ -81,26 +89,29 @@ void ArraySet(VariableWrites& w) {
         element += '(';
         element.append(TextOf(elements[k]));
         element += ')';
-        w.kept.Touch(w.interp, element);
+        w.TouchName(element);
     }
 }
 
-// global VAR ...: each a global whatever namespace the command runs in.
+// global VAR ...: each a global whatever namespace the command runs in. A link reads; what is written through it
+// later names the local.
 void Global(VariableWrites& w) {
     for (int i = 1; i < w.objc; ++i) {
         const std::string_view name = w.Arg(i);
-        w.kept.Touch(w.interp, name.starts_with("::") ? std::string(name) : "::" + std::string(name));
+        w.TouchName(name.starts_with("::") ? std::string(name) : "::" + std::string(name), true);
     }
 }
 
 // upvar ?LEVEL? OTHER NAME ?OTHER NAME ...?: the other variables.
 void Upvar(VariableWrites& w) {
-    TouchFrom(w, w.objc % 2 == 0 ? 2 : 1, 2);
+    for (int i = w.objc % 2 == 0 ? 2 : 1; i < w.objc; i += 2)
+        w.TouchName(w.Arg(i), true);
 }
 
-// variable NAME ?VALUE? ?NAME VALUE ...?
+// variable NAME ?VALUE? ?NAME VALUE ...?: a name with a value is written, the last one without only linked.
 void Variable(VariableWrites& w) {
-    TouchFrom(w, 1, 2);
+    for (int i = 1; i < w.objc; i += 2)
+        w.TouchName(w.Arg(i), i + 1 >= w.objc);
 }
 
 // namespace upvar NAMESPACE OTHER NAME ?OTHER NAME ...?
@@ -108,13 +119,18 @@ void NamespaceUpvar(VariableWrites& w) {
     if (w.objc < 2)
         return;
     for (int i = 2; i < w.objc; i += 2)
-        w.kept.TouchIn(w.interp, w.Arg(1), w.Arg(i));
+        w.TouchIn(w.Arg(1), w.Arg(i));
 }
 
 // namespace eval NAMESPACE ARG ...: makes the namespace when it is not there.
 void NamespaceEval(VariableWrites& w) {
-    if (w.objc >= 2)
-        w.kept.TouchNamespace(w.interp, w.Arg(1));
+    if (w.objc >= 2 && w.kept != nullptr)
+        w.kept->TouchNamespace(w.interp, w.Arg(1));
+}
+
+// info default PROCEDURE ARGUMENT VAR: the default goes into the variable.
+void InfoDefault(VariableWrites& w) {
+    w.Touch(3);
 }
 
 // foreach|lmap VARLIST LIST ?VARLIST LIST ...? BODY
@@ -150,7 +166,7 @@ void DictWith(VariableWrites& w) {
     if (dict == nullptr || Tcl_DictObjFirst(nullptr, dict, &search, &key, &value, &done) != TCL_OK)
         return;
     for (; !done; Tcl_DictObjNext(&search, &key, &value, &done))
-        w.kept.Touch(w.interp, TextOf(key));
+        w.TouchName(TextOf(key));
     Tcl_DictObjDone(&search);
 }
 
