@@ -136,10 +136,6 @@ public:
     // The origin of the code that made the object: one another machine's code made goes when the match is left, and
     // such code may change it as the level's own (BelongsToLevel).
     Origin MadeBy() const { return madeBy_; }
-    // Whether the object was made by what a match this game played as a client paid for (ChargingMatch): the
-    // engine's work on it (its update, its drawing, its collisions) is charged to that match, as the code that made
-    // it was. A level's load and what it made are the level's, as in a local game.
-    bool ChargedToMatch() const { return chargedToMatch_; }
     // Whether, and how, the running level holds the object as its own (LevelClaim): by the object itself, so a new
     // name or another parent changes nothing of it. Only the kernel sets it (CObjManager::ClaimForLevel).
     LevelClaim ClaimedByLevel() const { return levelClaim_; }
@@ -166,7 +162,6 @@ private:
     std::unique_ptr<EventMap> events_;
     bool engineHeld_ = false;
     Origin madeBy_ = RunningOrigin();
-    bool chargedToMatch_ = ChargingMatch();
     LevelClaim levelClaim_ = LevelClaim::None;
 };
 

@@ -529,12 +529,8 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
     // A pass run from a timed script's own frame is a later call for what the outer pass queued before it.
     TakeInQueuedTimers();
     IScriptRunner* scripts = GetScriptRunner();
-    // In a match the queue is the match's to pay for, whoever filled it: the pass's own work as well as its scripts.
-    ChargedWork work;
-    if (!timers_.empty() || !waitingForFrame_.empty())
-        work.Item(true);
     ++timerPasses_;
-    // What waited for this frame runs first, as far as its share of the frame goes.
+    // What waited for a later frame runs first, unless it waits again.
     while (!waitingForFrame_.empty() && scripts != nullptr &&
            !scripts->WaitsForNextFrame(waitingForFrame_.front().script)) {
         const TimerEntry entry = std::move(waitingForFrame_.front());

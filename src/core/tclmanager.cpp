@@ -17,6 +17,7 @@
 #include "core/scriptguard/gate.h"
 #include "core/scriptguard/keptglobals.h"
 #include "core/scriptsource.h"
+#include "core/tcltime.h"
 #include "core/vectortype.h"
 
 namespace core {
@@ -118,6 +119,7 @@ bool CTclManager::Init() {
 }
 
 void CTclManager::LevelBegins() {
+    meter_.LevelBegins();
     if (gate_ != nullptr)
         gate_->ProtectOwnVariables({});
 }
@@ -232,6 +234,7 @@ void CTclManager::NetworkMatchBegins() {
     if (matchEndsWithLevel_)
         EndMatch();
     inMatch_ = true;
+    meter_.Start();
     if (gate_ != nullptr) {
         gate_->Reopen();
         gate_->SetInMatch(true);
@@ -255,14 +258,15 @@ void CTclManager::LevelGone() {
 void CTclManager::EndMatch() {
     matchEndsWithLevel_ = false;
     inMatch_ = false;
+    if (meter_.Running())
+        LogPrintf(LogLevel::Info,
+                  "the match cost this game's frames at most %.3f s of long frames in any %.0f s (its longest frame "
+                  "%.3f s; frames of more than %u ms may take %.1f s)",
+                  static_cast<double>(meter_.PeakUs()) / 1e6, limits_.frames.stallWindowMs / 1000.0,
+                  static_cast<double>(meter_.LongestUs()) / 1e6, limits_.frames.longFrameMs,
+                  limits_.frames.stallMs / 1000.0);
+    meter_.Stop();
     if (gate_ != nullptr) {
-        if (gate_->Used())
-            LogPrintf(LogLevel::Info,
-                      "the match cost this game at most %.3f s of the game thread's time in any %.0f s (its share: "
-                      "%.3f s)",
-                      static_cast<double>(gate_->PeakShareUs()) / 1e6, limits_.networkWindowMs / 1000.0,
-                      limits_.networkShareMs / 1000.0);
-        gate_->EndWork();
         gate_->Shut("the game left the match whose host they came from");
         gate_->SetInMatch(false);
     }
@@ -299,12 +303,15 @@ CTclManager::LevelEnd::LevelEnd(CTclManager* manager) : manager_(manager) {
 CTclManager::LevelEnd::~LevelEnd() {
     if (manager_ == nullptr || GetTclManager() != manager_)
         return;
-    // The variables this machine's code made before the level are no longer watched once all is put back.
+    // The variables this machine's code made before the level are no longer watched once all is put back, and outside
+    // a match its frames are no longer measured.
     struct Release {
         CTclManager* manager;
         ~Release() {
             if (manager->gate_ != nullptr)
                 manager->gate_->ReleaseOwnVariables();
+            if (!manager->inMatch_)
+                manager->meter_.Stop();
         }
     } release{manager_};
     // A match that ended while the level ran ends with it.
@@ -540,26 +547,41 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file,
     // everything the game thread does meanwhile, the resources it loads included, but not the player's answers. What
     // the level's frame starts in a match is a run the match pays for, with the match's bound.
     const bool outermost = evalDepth_ == 0 && !gate_->Inside();
-    const bool charged = outermost && origin == Origin::ThisMachine && MatchCharges() && !gate_->InChargedRun();
     const uint32_t limitMs = limits_.localMs;
     ScriptClock* clock = clock_.get();
-    ScriptGate* gate = gate_.get();
-    if (charged)
-        gate->EnterCharged(ScriptLabel(held.Get(), file));
-    else if (outermost)
+    // In a match's frame it stops where the frame may cost no more, whoever wrote it.
+    const bool inFrame = outermost && InMeteredFrame() && frameDeadline_ != ScriptClock::None;
+    bool byFrame = false;
+    if (inFrame) {
+        const int64_t nowUs = TclNowUs();
+        const uint64_t reading = clock->ReadForRunAt(nowUs);
+        const uint64_t counted = clock->CountedAt(reading);
+        const uint64_t local = counted + uint64_t{limitMs} * 1000;
+        byFrame = frameDeadline_ < local;
+        clock->SetLimit({std::min(frameDeadline_, local), ScriptClock::None}, reading);
+    } else if (outermost) {
         clock->BeginLocal(uint64_t{limitMs} * 1000);
+    }
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, held.Get(), flags);
     --evalDepth_;
     if (interp_ != interp)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
-    if (charged) {
-        gate->LeaveCharged();
-    } else if (outermost) {
-        if (status == TCL_ERROR && (clock->Spent() || TimeLimitError(interp)))
-            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
-                      ScriptLabel(held.Get(), file).c_str(), limitMs);
+    if (outermost) {
+        const uint64_t reading = clock->Read();
+        if (status == TCL_ERROR && (clock->SpentAt(reading) || TimeLimitError(interp))) {
+            if (byFrame && gate_ != nullptr) {
+                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", ScriptLabel(held.Get(), file).c_str(),
+                          meter_.HeldText().c_str());
+                gate_->Exhaust(meter_.HeldText());
+            } else {
+                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
+                          ScriptLabel(held.Get(), file).c_str(), limitMs);
+            }
+        }
         clock->ClearLimit();
+        if (inFrame)
+            clock->Ended(reading, TclNowUs());
     }
     return Finish(status);
 }
@@ -626,6 +648,9 @@ bool SuchCodeWaitsForPlayer(const ScriptGate& gate) {
 CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()) {
     if (manager_ == nullptr || manager_->interp_ == nullptr || manager_->evalDepth_ == 0)
         return;
+    // What the player takes to answer is no part of the frame's cost, whoever asked.
+    manager_->meter_.PauseBegins();
+    metered_ = true;
     if (manager_->InOtherMachinesRun()) {
         ScriptGate* gate = manager_->gate_.get();
         if (!SuchCodeWaitsForPlayer(*gate))
@@ -640,6 +665,8 @@ CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()) {
 CTclManager::PlayerWait::~PlayerWait() {
     if (GetTclManager() != manager_)
         return;
+    if (metered_)
+        manager_->meter_.PauseEnds();
     if (paused_ != nullptr && manager_->clock_.get() == paused_)
         paused_->ResumePlayer();
     if (unwatched_ != nullptr && manager_->gate_.get() == unwatched_)
@@ -662,11 +689,13 @@ bool CTclManager::ScriptBudgetSpent() {
 }
 
 void CTclManager::ResourceLoadBegins() {
+    meter_.PauseBegins();
     if (gate_ != nullptr)
         gate_->LoadBegins();
 }
 
 void CTclManager::ResourceLoadEnds() {
+    meter_.PauseEnds();
     if (gate_ != nullptr)
         gate_->LoadEnds();
 }
@@ -706,15 +735,28 @@ bool CTclManager::WaitsForNextFrame(const CTclObjRef& script) const {
         return false;
     // Another machine's script is refused at once once such code is spent; this machine's waits for the game to
     // have left the match.
-    if (script.GetOrigin() == Origin::OtherMachine)
-        return gate_->FrameSpent() && !gate_->Exhausted();
-    return MatchCharges() && (gate_->FrameSpent() || gate_->Exhausted());
+    return script.GetOrigin() == Origin::ThisMachine && InMeteredFrame() && gate_->Exhausted();
+}
+
+bool CTclManager::MeteredFrames() const {
+    return inMatch_ || (gate_ != nullptr && gate_->LevelOrigin() == Origin::OtherMachine);
 }
 
 CTclManager::LevelFrame::LevelFrame(CTclManager* manager) : manager_(manager) {
     if (manager_ == nullptr)
         return;
     ++manager_->levelFrames_;
+    if (manager_->MeteredFrames()) {
+        // A level from another machine played alone is measured from its first frame.
+        if (!manager_->meter_.Running())
+            manager_->meter_.Start();
+        manager_->meter_.FrameBegins();
+        if (manager_->clock_ != nullptr && manager_->gate_ != nullptr) {
+            manager_->frameDeadline_ =
+                manager_->clock_->CountedAt(manager_->clock_->Read()) + manager_->meter_.RoomUs();
+            manager_->gate_->SetFrameDeadline(manager_->frameDeadline_, manager_->meter_.HeldText());
+        }
+    }
     manager_->FrameBegins();
 }
 
@@ -722,27 +764,33 @@ CTclManager::LevelFrame::~LevelFrame() {
     if (manager_ == nullptr || GetTclManager() != manager_)
         return;
     --manager_->levelFrames_;
-    manager_->EndChargedWork();
+    manager_->frameDeadline_ = ScriptClock::None;
+    if (manager_->gate_ != nullptr)
+        manager_->gate_->SetFrameDeadline(ScriptClock::None, {});
+    if (manager_->meter_.Running() && !manager_->meter_.FrameEnds() && manager_->gate_ != nullptr)
+        manager_->gate_->Exhaust(manager_->meter_.Spent());
 }
 
 CTclManager::PlayerDirect::PlayerDirect(CTclManager* manager) : manager_(manager) {
-    if (manager_ != nullptr)
-        ++manager_->playerDirect_;
+    if (manager_ == nullptr)
+        return;
+    ++manager_->playerDirect_;
+    manager_->meter_.PauseBegins();
 }
 
 CTclManager::PlayerDirect::~PlayerDirect() {
-    if (manager_ != nullptr && GetTclManager() == manager_)
-        --manager_->playerDirect_;
+    if (manager_ == nullptr || GetTclManager() != manager_)
+        return;
+    --manager_->playerDirect_;
+    manager_->meter_.PauseEnds();
 }
 
 void CTclManager::FrameBegins() {
     if (gate_ == nullptr)
         return;
-    gate_->FrameBegins();
     CObjManager* kernel = GetObjManager();
     // What waits again (this machine's script while the match is spent) goes behind the rest, once in this frame.
-    for (size_t turns = waiting_.size(); turns > 0 && !waiting_.empty() && !gate_->FrameSpent() && interp_ != nullptr;
-         --turns) {
+    for (size_t turns = waiting_.size(); turns > 0 && !waiting_.empty() && interp_ != nullptr; --turns) {
         WaitingScript next = std::move(waiting_.front());
         waiting_.pop_front();
         waitingKeys_.erase({next.handle, next.script.Get()});

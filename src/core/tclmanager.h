@@ -97,6 +97,7 @@ public:
         CTclManager* manager_;
         ScriptClock* paused_ = nullptr;   // the clock this wait holds
         ScriptGate* unwatched_ = nullptr; // the gate whose watchdog this wait holds
+        bool metered_ = false;            // the frame meter's pause is this wait's
     };
     // Whether the game may wait for the player's answer to what `text` says (a message box): not while a host's code
     // runs, nor any code from another machine in a network game, whose frames go on for the other players. Then the
@@ -175,26 +176,18 @@ public:
     // Whether a run of another machine's code is under way: what runs now counts against that machine's limits (its
     // call's time, its share), whoever's code it is, and waits for no player.
     bool InOtherMachinesRun() const { return gate_ != nullptr && gate_->Inside(); }
-    // IScriptRunner: runs a kept script with the object current. One of code from another machine that the engine
-    // starts outside any evaluation (an event, a state's script) once such code used up what it may use in this
-    // frame waits for the next one (FrameBegins); an event that fires again meanwhile waits once. In a match the same
-    // holds for this machine's scripts the frame starts (MatchCharges), and they wait too once the match is spent,
-    // to run when the game has left it.
+    // IScriptRunner: runs a kept script with the object current. One of this machine's that the level's frame starts
+    // once the match it plays as a client is spent waits to run when the game has left the match; an event that fires
+    // again meanwhile waits once.
     bool RunKeptScript(CBase* current, const CTclObjRef& script) override;
     bool WaitsForNextFrame(const CTclObjRef& script) const override;
-    // A frame of the level begins (the level's frame calls it first): code from another machine may use its share of
-    // a frame again, and what waited for it runs first, as far as that share goes.
+    // A frame of the level begins (the level's frame calls it first): what waited runs first, unless it waits again.
     void FrameBegins();
-    // Whether code from another machine, or in a match what the match pays for, used up what it may use in this
-    // frame: the network client then leaves the host's further messages for the next frame.
-    bool NetworkFrameSpent() const { return gate_ != nullptr && gate_->Used() && gate_->FrameSpent(); }
 
     // The level's frame runs while one lives: it begins the frame (FrameBegins), and while this game is a client in a
-    // match the match pays for what the frame starts (MatchCharges): every evaluation it starts of this machine's
-    // code (the level's events, timed scripts, state scripts, triggers, its handlers of what the host sends) runs as
-    // a run the match pays for, and the engine's work on what the match made is charged to it (ChargedWork), so
-    // that what the host sets off through the player's own level costs the host as its own code does. The code keeps
-    // its author's rights; only its cost is the match's.
+    // match the frame meter measures the frame as a whole (FrameMeter): every evaluation the frame starts, of either
+    // origin, stops where the frame may cost no more, and a frame or frames that cost more than a player bears spend
+    // the match: the game leaves it. The code keeps its author's rights; only its cost is the match's.
     class LevelFrame {
     public:
         explicit LevelFrame(CTclManager* manager);
@@ -205,7 +198,7 @@ public:
     private:
         CTclManager* manager_;
     };
-    // What the player does directly while one lives (a line typed into the console): the match pays nothing of it.
+    // What the player does directly while one lives (a line typed into the console): no part of the frame's cost.
     class PlayerDirect {
     public:
         explicit PlayerDirect(CTclManager* manager);
@@ -218,25 +211,21 @@ public:
     };
     // The formats Tcl's clock library keeps compiled (for tests).
     size_t ClockFormatsKept() const { return clockLibrary_.KeptFormats(); }
-    // Whether the match pays for this machine's code the frame starts now: a client in a match (and in the level it
-    // played, until that level ends), in the level's frame, outside what the player does directly.
-    bool MatchCharges() const { return inMatch_ && levelFrames_ > 0 && playerDirect_ == 0 && gate_ != nullptr; }
-    bool ChargingMatch() const override { return gate_ != nullptr && gate_->ChargingMatch(); }
-    bool ChargeWork() override { return gate_ == nullptr || gate_->ChargeWork(); }
-    void EndChargedWork() override {
-        if (gate_ != nullptr)
-            gate_->EndWork();
+    // Whether the level's frames are measured (FrameMeter): while this game plays a match as a client (and the level
+    // it played, until that level ends), and while it plays a level from another machine, alone or hosted.
+    bool MeteredFrames() const;
+    // Whether such a frame is under way, outside what the player does directly: what the frame starts is bounded by
+    // what the frame may still cost.
+    bool InMeteredFrame() const {
+        return levelFrames_ > 0 && playerDirect_ == 0 && gate_ != nullptr && MeteredFrames();
     }
-    // The most the match's share held at once, since it began (microseconds of the game thread's time).
-    uint64_t MatchPeakShareUs() const { return gate_ != nullptr ? gate_->PeakShareUs() : 0; }
+    // What the match costs this game's frames.
+    const FrameMeter& Meter() const { return meter_; }
     // Kept scripts waiting for the next frame.
     size_t WaitingScripts() const { return waiting_.size(); }
-    // Microseconds of the game thread's processor time code from another machine used in the window of its share
-    // that ends now.
-    uint64_t NetworkShareUsedUs() { return gate_ != nullptr ? gate_->ShareUsedUs() : 0; }
     bool ScriptBudgetSpent() override;
     uint64_t MadeObjectsBound() const override {
-        return gate_ != nullptr && (gate_->InCall() || gate_->ChargingMatch()) ? bounds_.madeObjects : Uncounted;
+        return gate_ != nullptr && gate_->InCall() ? bounds_.madeObjects : Uncounted;
     }
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
@@ -476,6 +465,8 @@ private:
     bool cacheEnabled_ = true;
     std::set<std::string, std::less<>> refusedCommands_;
     TimeLimits limits_;
+    // What the match this game plays as a client costs its frames; it outlives the interpreters the match runs in.
+    FrameMeter meter_{limits_.frames};
     ScriptBounds bounds_;
     // The clock of the time limits, and the gate code from another machine runs through, with what it may run,
     // captured from the fresh interpreter.
@@ -517,7 +508,9 @@ private:
     bool inMatch_ = false;            // from NetworkMatchBegins to the match's end, whatever interpreter runs meanwhile
     bool matchEndsWithLevel_ = false; // the match ended while its level was there: its end waits for the level's
     int levelFrames_ = 0;             // LevelFrame
-    int playerDirect_ = 0;            // PlayerDirect
+    // What the frame of the match under way may still cost, as a count of the clock's; None outside one.
+    uint64_t frameDeadline_ = ScriptClock::None;
+    int playerDirect_ = 0; // PlayerDirect
     mutable std::mutex hostMutex_;
     std::string networkHost_;
     std::function<void(const std::string& line)> watchdogAction_;

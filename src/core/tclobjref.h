@@ -28,71 +28,22 @@ public:
     // origin. A script run while an object command's handler runs leaves the command's result as it was. False without
     // an interpreter, or when the script failed (its error is then the interpreter's result).
     virtual bool RunKeptScript(CBase* current, const CTclObjRef& script) = 0;
-    // Whether the engine, about to run a kept script outside any evaluation, should leave it for the next frame: the
-    // script is code from another machine, which used up what it may use in this frame, or in a match one the match
-    // pays for, which did.
+    // Whether the engine, about to run a kept script outside any evaluation, should leave it for a later frame: in a
+    // match this game plays as a client whose cost is spent, this machine's scripts run once the game has left it.
     virtual bool WaitsForNextFrame(const CTclObjRef& script) const = 0;
     // Whether a run of code from another machine is under way and its budget is spent (ScriptBudget).
     virtual bool ScriptBudgetSpent() = 0;
     // How many objects code from another machine may have made after its level's load that exist at once
-    // (ScriptBounds::madeObjects), while such code runs now past that load or a match pays for what runs; Uncounted
-    // while neither does, or a downloaded level's load runs, whose objects are not counted.
+    // (ScriptBounds::madeObjects), while such code runs now past that load; Uncounted while it does not, or a
+    // downloaded level's load runs, whose objects are not counted.
     static constexpr uint64_t Uncounted = ~uint64_t{0};
     virtual uint64_t MadeObjectsBound() const = 0;
     // A level's resources begin and end loading (ResourceLoad).
     virtual void ResourceLoadBegins() = 0;
     virtual void ResourceLoadEnds() = 0;
-    // Whether what runs now is paid for by the match this game plays as a client (CTclManager::ChargingMatch): an
-    // object or a controller instance made now carries that mark, and the engine's work on it is the match's too.
-    virtual bool ChargingMatch() const = 0;
-    // The engine's work on one item that carries the mark: ChargedWork.
-    virtual bool ChargeWork() = 0;
-    virtual void EndChargedWork() = 0;
 
 protected:
     ~IScriptRunner() = default;
-};
-
-// Whether what runs now is paid for by the match (IScriptRunner::ChargingMatch); never without an interpreter.
-inline bool ChargingMatch() {
-    const IScriptRunner* runner = GetScriptRunner();
-    return runner != nullptr && runner->ChargingMatch();
-}
-
-// How a pass of the engine's over many items (the scene's tick and visit, the drawing, the collision pass, the timed
-// scripts, the host's messages) pays for what the match made: it names each item's mark before doing it, and the items
-// that carry it are timed in runs of consecutive ones and charged to the match, so that a frame without them reads no
-// clock. An item is left out once the match has held the frame past its bound or used up what it may use: the game
-// then leaves the match. The run ends at the next item without the mark, and when the pass ends.
-class ChargedWork {
-public:
-    ChargedWork() = default;
-    ~ChargedWork() { End(); }
-    ChargedWork(const ChargedWork&) = delete;
-    ChargedWork& operator=(const ChargedWork&) = delete;
-
-    // Whether the pass does the item.
-    bool Item(bool charged) {
-        if (!charged) {
-            End();
-            return true;
-        }
-        IScriptRunner* runner = GetScriptRunner();
-        if (runner == nullptr)
-            return true;
-        open_ = true;
-        return runner->ChargeWork();
-    }
-    void End() {
-        if (!open_)
-            return;
-        open_ = false;
-        if (IScriptRunner* runner = GetScriptRunner())
-            runner->EndChargedWork();
-    }
-
-private:
-    bool open_ = false;
 };
 
 // The origin of the code running now; this machine's without an interpreter (engine code, tools).

@@ -396,8 +396,7 @@ void CLevelMgr::AdvanceTimeScaleFade(float ms) {
 }
 
 void CLevelMgr::RunIteration() {
-    // Code from another machine has its share of this frame, and what of it waited for the frame runs first; in a
-    // match as a client, the match pays for what the frame starts.
+    // What waited for a later frame runs first; in a match as a client the frame is measured as a whole.
     core::CTclManager::LevelFrame frame(core::GetTclManager());
     // The input's time is the last frame's real time; with a time scale of 0 the scaled time cannot give it back.
     const float inputMs = timeScale != 0.0f ? previousScaledFrameTime_ / timeScale : previousRealFrameTime_;
@@ -726,14 +725,9 @@ void CLevelMgr::UpdateContainers(float dt) {
         for (core::CBase* child : root->GetChildren())
             if (containers != nullptr && child->IsA(containers))
                 handles.push_back(child->GetHandle());
-        // A container a match made is updated at the match's cost.
-        core::ChargedWork work;
-        for (uint32_t h : handles) {
-            core::CBase* object = core::Resolve(h);
-            if (auto* container = dynamic_cast<IObjectContainer*>(object);
-                container != nullptr && work.Item(object->ChargedToMatch()))
+        for (uint32_t h : handles)
+            if (auto* container = dynamic_cast<IObjectContainer*>(core::Resolve(h)))
                 container->UpdateContainer(dt);
-        }
     }
     running = wasRunning;
 }

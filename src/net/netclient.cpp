@@ -438,17 +438,14 @@ void CNetClient::Update(float dt) {
     timer25_ -= dt;
     const float t = clock_.NowSeconds();
     NetMessage m;
-    // A server that sends without pause still leaves the frame its own sends; once its code used up its share of the
-    // frame, what it sent waits for the next one. Taking its messages is the match's to pay for.
+    // A server that sends without pause still leaves the frame its own sends; once the match is spent, nothing more of
+    // what it sent is taken.
     core::CTclManager* tcl = core::GetTclManager();
-    core::ChargedWork work;
-    work.Item(true);
     for (uint32_t taken = 0; taken < MaxMessagesPerFrame && connection_.state == CONN_CONNECTED &&
-                             (tcl == nullptr || !tcl->NetworkFrameSpent()) && ReceiveMessage(m);
+                             (tcl == nullptr || !tcl->OtherMachineExhausted()) && ReceiveMessage(m);
          ++taken)
         if (!Act(m, t))
             break;
-    work.End();
     if (connection_.state != CONN_CONNECTED) {
         // A level download the server began goes on in the next step; anything else is the link's end.
         if (connection_.state != CONN_FILE_TRANSFER)

@@ -138,7 +138,7 @@ public:
     // id order, then the level's own player; null outside a network game or when there is none.
     core::CBase* FindPlayer(int32_t playerId) const;
     // Runs the event the message (42, the host's "syncevent") names on the object it names, with the object current and
-    // with the rights of the event script's author: the host's own code is charged to the host, as its remote Tcl is.
+    // with the rights of the event script's author.
     // The object is found as every object another machine names is (core::FindNamed): only the level's own, known by
     // identity, so the host sets off nothing of the player's (the player's own objects, the menu's managers). False
     // (nothing runs) when the object or its event does not exist, or the object is not the level's: then `refusal`,

@@ -30,13 +30,8 @@ bool VertexShaders(const CRenderDevice& device) {
     return device.GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11;
 }
 
-// Whether the pass draws the object: what a match made is drawn at the match's cost (core::ChargedWork).
-bool Charged(core::CBase* object, FrameVisitContext& context) {
-    return context.charged.Item(object->ChargedToMatch());
-}
-
 void DrawObject(core::CBase* object, FrameVisitContext& context) {
-    if (IFrameObject* o = AsFrameObject(object); o != nullptr && Charged(object, context))
+    if (IFrameObject* o = AsFrameObject(object); o != nullptr)
         o->Draw(context);
 }
 
@@ -110,7 +105,7 @@ void SetShaderLighting(CRenderDevice& device, bool staticShaded) {
 }
 
 void DrawMeshEntry(core::CBase* object, FrameVisitContext& context, bool opaque, bool translucent, bool useShader) {
-    if (IMeshObject* mesh = AsMeshObject(object); mesh != nullptr && Charged(object, context))
+    if (IMeshObject* mesh = AsMeshObject(object); mesh != nullptr)
         mesh->DrawMesh(context, opaque, translucent, useShader);
 }
 
@@ -167,7 +162,6 @@ void DrawSky(CRenderDevice& device, FrameVisitContext& context, bool behindDrawn
         context.skyBehindDrawnGround = behindDrawnGround;
         DrawObject(context.sky, context);
         context.skyBehindDrawnGround = false;
-        context.charged.End();
     }
     device.States().EnableFog(false);
 }
@@ -178,7 +172,6 @@ void DrawTerrain(CRenderDevice& device, FrameVisitContext& context, TerrainTiles
         context.terrainTiles = tiles;
         DrawObject(context.terrain, context);
         context.terrainTiles = TerrainTiles::All;
-        context.charged.End();
     }
     device.States().EnableFog(false);
 }
@@ -207,9 +200,8 @@ bool DrawShadowCasters(CRenderDevice& device, FrameVisitContext& context) {
     if (!shadow->BeginScene())
         return false;
     for (core::CBase* caster : context.shadowCasters)
-        if (IMeshObject* mesh = AsMeshObject(caster); mesh != nullptr && Charged(caster, context))
+        if (IMeshObject* mesh = AsMeshObject(caster); mesh != nullptr)
             mesh->DrawShadow(device.States().GetShadowColor());
-    context.charged.End();
     return shadow->EndScene();
 }
 
@@ -260,7 +252,6 @@ void DrawMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, 
     }
     DrawCloneMeshes(device, context, opaque, translucent);
     device.States().EnableFog(false);
-    context.charged.End();
 }
 
 void DrawCloneMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, bool translucent) {
@@ -292,7 +283,6 @@ void DrawCloneMeshes(CRenderDevice& device, FrameVisitContext& context, bool opa
     if (translucent)
         for (auto it = context.cloneMeshes.rbegin(); it != context.cloneMeshes.rend(); ++it)
             DrawMeshEntry(it->mesh, context, false, true, false);
-    context.charged.End();
 }
 
 void DrawReflectedMeshes(CRenderDevice& device, FrameVisitContext& context) {
@@ -304,7 +294,6 @@ void DrawReflectedMeshes(CRenderDevice& device, FrameVisitContext& context) {
             DrawMeshEntry(object, context, true, true, true);
         }
         SetFogTable(device, gfx::FogMode::Linear);
-        context.charged.End();
         return;
     }
     device.States().EnableFog(true);
@@ -315,7 +304,6 @@ void DrawReflectedMeshes(CRenderDevice& device, FrameVisitContext& context) {
             device.Lights().SelectLights(o->GetWorldSphere(), staticShaded);
         DrawMeshEntry(object, context, true, true, false);
     }
-    context.charged.End();
 }
 
 void DrawParticles(CRenderDevice& device, FrameVisitContext& context) {
@@ -338,10 +326,8 @@ void DrawParticles(CRenderDevice& device, FrameVisitContext& context) {
             return ParticleBlendType(a.object) == BlendAlphaBlend && ParticleBlendType(b.object) != BlendAlphaBlend;
         });
         for (auto it = context.particles.rbegin(); it != context.particles.rend(); ++it)
-            if (IParticleSystem* system = AsParticleSystem(it->object);
-                system != nullptr && Charged(it->object, context))
+            if (IParticleSystem* system = AsParticleSystem(it->object); system != nullptr)
                 system->RenderParticles(context.viewMatrix);
-        context.charged.End();
     }
     device.States().EnableFog(false);
 }
@@ -359,9 +345,8 @@ void DrawGlows(CRenderDevice& device, FrameVisitContext& context) {
     math::Mat4CameraPosition(context.viewMatrix, eye);
     for (FrameVisitContext::ObjectList* list : {&context.glows, &context.glowCones})
         for (core::CBase* object : *list)
-            if (IGlowObject* glow = AsGlowObject(object); glow != nullptr && Charged(object, context))
+            if (IGlowObject* glow = AsGlowObject(object); glow != nullptr)
                 glow->DrawGlow(eye, context.viewMatrix);
-    context.charged.End();
     device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     device.States().EnableFog(false);
     device.States().SetCullMode(gfx::CullMode::CounterClockwise);
@@ -383,7 +368,6 @@ void DrawCoronas(CRenderDevice& device, FrameVisitContext& context) {
     device.States().SetRenderMode(CoronaMode, 0, -1);
     device.Shaders().SetVertexShader(GlowFvf);
     DrawList(context.coronas, context);
-    context.charged.End();
     device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     device.States().EnableFog(false);
 }
@@ -399,9 +383,8 @@ void DrawPolyStrips(CRenderDevice& device, FrameVisitContext& context) {
     device.Shaders().SetVertexShader(GlowFvf);
     const math::Vec3 camera = CameraPosition(device);
     for (core::CBase* object : context.polyStrips)
-        if (IPolyStripObject* strip = AsPolyStripObject(object); strip != nullptr && Charged(object, context))
+        if (IPolyStripObject* strip = AsPolyStripObject(object); strip != nullptr)
             strip->DrawStrip(camera);
-    context.charged.End();
     if (device.Gfx() != nullptr)
         device.Gfx()->SetRenderState(gfx::RenderState::Wrap0, 0u);
     device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
@@ -417,7 +400,6 @@ void DrawBillboarded(CRenderDevice& device, FrameVisitContext& context, FrameVis
     device.Transforms().SetViewTransform(math::Mat4{}, true);
     device.States().EnableFog(true);
     DrawList(list, context);
-    context.charged.End();
     device.States().EnableFog(false);
 }
 
@@ -440,7 +422,6 @@ void DrawLightIcons(CRenderDevice& device, FrameVisitContext& context) {
 void DrawDebugVolumes(CRenderDevice& device, FrameVisitContext& context) {
     device.States().SetCullMode(gfx::CullMode::None);
     DrawList(context.debugVolumes, context);
-    context.charged.End();
     device.States().SetCullMode(gfx::CullMode::CounterClockwise);
 }
 
@@ -449,13 +430,11 @@ void DrawSoundSources(CRenderDevice& device, FrameVisitContext& context) {
     device.Transforms().SetViewTransform(device.Transforms().GetViewTransform(), true);
     for (const DistanceEntry& entry : context.soundSources)
         DrawObject(entry.object, context);
-    context.charged.End();
 }
 
 void DrawFeelers(CRenderDevice& device, FrameVisitContext& context) {
     device.Transforms().SetViewTransform(device.Transforms().GetViewTransform(), true);
     DrawList(context.feelers, context);
-    context.charged.End();
 }
 
 std::vector<SceneLight> CollectLightRecords(const FrameVisitContext& context) {

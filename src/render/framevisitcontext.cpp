@@ -3,7 +3,6 @@
 namespace render {
 
 void FrameVisitContext::Reset() {
-    charged.End();
     terrain = nullptr;
     sky = nullptr;
     lights.clear();

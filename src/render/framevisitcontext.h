@@ -93,9 +93,6 @@ public:
     math::Mat4 coronaViewProjection;
     // The frame's camera, whose planes every visit tests against; set by the owner after Reset.
     ViewFrustum* viewer = nullptr;
-    // What the visit and the draw passes do for what a match made (core::ChargedWork): each pass names every object
-    // it visits or draws, and ends its run when it ends.
-    core::ChargedWork charged;
     // Every camera visited this frame, in visit order.
     ViewerList viewers;
     CShadowBuffer* shadowBuffer = nullptr;

@@ -121,8 +121,6 @@ void CCollMgr::Update(float dt) {
     if (!enabled)
         return;
     broadPhase_.BeginWalk();
-    // A pair with an object a match made is tested at the match's cost.
-    core::ChargedWork work;
     // Entries that a delivery's script removes (its objects destroyed, say) read as dead; the walk re-reads the
     // array's size, since a script may add pairs too.
     for (size_t i = 0; i < broadPhase_.PairArraySize(); ++i) {
@@ -131,7 +129,7 @@ void CCollMgr::Update(float dt) {
             continue;
         world::CObj* a = broadPhase_.Owner(p.a);
         world::CObj* b = broadPhase_.Owner(p.b);
-        if (IsSuppressed(*a, *b) || !work.Item(a->ChargedToMatch() || b->ChargedToMatch()))
+        if (IsSuppressed(*a, *b))
             continue;
         // An unlinked record has left the broad phase: its pairs go as those of objects with collision off.
         if (a->TakesPartInCollision() && b->TakesPartInCollision() && broadPhase_.IsLinked(p.a) &&
@@ -140,7 +138,6 @@ void CCollMgr::Update(float dt) {
         else
             broadPhase_.RemovePair(p.a, p.b);
     }
-    work.End();
     broadPhase_.EndWalk();
     DispatchQueuedContacts();
     for (auto it = suppression_.begin(); it != suppression_.end();) {

@@ -66,8 +66,6 @@ public:
     CCtrl2* GetTemplate() const { return template_; }
     CObj* GetObject() const { return object_; }
     CCtrl2Instance* GetNext() const { return next_; }
-    // Whether what a match paid for made the instance (core::ChargingMatch): its updates are charged to the match.
-    bool ChargedToMatch() const { return chargedToMatch_; }
 
 private:
     friend class CObj;
@@ -79,7 +77,6 @@ private:
     CCtrl2::LiveList::iterator liveAt_; // its place in its template's live list, while listed
     bool listedLive_ = false;
     bool active_ = true;
-    bool chargedToMatch_ = core::ChargingMatch();
 };
 
 // Replaces what a counted slot holds: the new instance gains a reference, the old one loses one.

@@ -148,13 +148,12 @@ bool CObj::Visit(render::FrameVisitContext& context, bool visible) {
         visible = false;
     if (visible) {
         for (core::CBase* child : GetChildren())
-            if (CObj* c = AsObj(child); c != nullptr && context.charged.Item(c->ChargedToMatch()))
+            if (CObj* c = AsObj(child))
                 c->Visit(context, true);
     } else if ((objectFlags & objflag::WantsVisit) != 0) {
         for (core::CBase* child : GetChildren()) {
             CObj* c = AsObj(child);
-            if (c != nullptr && (c->objectFlags & objflag::WantsVisit) != 0 &&
-                context.charged.Item(c->ChargedToMatch()))
+            if (c != nullptr && (c->objectFlags & objflag::WantsVisit) != 0)
                 c->Visit(context, false);
         }
     }
@@ -457,14 +456,13 @@ uint32_t CurrentTick() {
 } // namespace
 
 bool CObj::SavePrevPosition(float dt) {
-    core::ChargedWork work;
-    return StepControllers(dt, work);
+    return StepControllers(dt);
 }
 
-bool CObj::StepControllers(float dt, core::ChargedWork& work) {
+bool CObj::StepControllers(float dt) {
     prevPosition = position;
     std::weak_ptr<const void> alive = life_.Watch();
-    UpdateControllers(dt, work);
+    UpdateControllers(dt);
     if (alive.expired())
         return true;
     math::Vec3Subtract(tickMotion_, position, prevPosition);
@@ -480,17 +478,15 @@ bool CObj::GetTickMotion(math::Vec3& motion) const {
     return true;
 }
 
-void CObj::UpdateControllers(float dt, core::ChargedWork& work) {
+void CObj::UpdateControllers(float dt) {
     if (controllers_ == nullptr)
         return;
     std::weak_ptr<const void> alive = life_.Watch();
-    const bool charged = ChargedToMatch();
     // Each instance is held while it runs: its update may detach it, or others, or delete this object.
     CCtrl2Instance* i = controllers_;
     i->AddRef();
     while (i != nullptr) {
-        if (work.Item(charged || i->ChargedToMatch()))
-            i->Update(dt);
+        i->Update(dt);
         CCtrl2Instance* next = alive.expired() ? nullptr : i->next_;
         if (next != nullptr)
             next->AddRef();
@@ -512,7 +508,7 @@ bool CObj::TickWalk(float dt, bool runControllers, TickPass& pass) {
     std::weak_ptr<const void> alive = life_.Watch();
     std::vector<uint32_t>& handles = pass.handles;
     if (controllers_ != nullptr && runControllers) {
-        StepControllers(dt, pass.work);
+        StepControllers(dt);
         if (alive.expired())
             return false;
     }
@@ -541,7 +537,7 @@ bool CObj::TickWalk(float dt, bool runControllers, TickPass& pass) {
         handles.resize(first);
     }
 
-    if (WantsUpdate() && pass.work.Item(ChargedToMatch())) {
+    if (WantsUpdate()) {
         Update(dt);
         if (alive.expired())
             return false;

@@ -110,8 +110,7 @@ public:
     // cameras and lights, do not enlarge it); clears the dirty bit.
     virtual bool UpdateBoundingSphere();
     // Stores the previous position and updates every attached instance, most recently attached first; then
-    // records what the instances moved the object by, dated by the scene's tick. The updates of instances that a
-    // match paid for (or of such an object) are charged to the match (core::ChargedWork).
+    // records what the instances moved the object by, dated by the scene's tick.
     virtual bool SavePrevPosition(float dt);
     // What the object's controllers moved it by in the current scene tick; false when they did not run in it (an
     // object without controllers, or one not ticked since). A position set after the tick is not part of it.
@@ -230,17 +229,16 @@ public:
 protected:
     // What one walk of TickSubtree keeps. `handles` serves the whole walk: each level appends the handles of the
     // children it ticks behind those of its callers and truncates back when done, so the child lists may change
-    // under the walk while one buffer serves the whole tree. `work` times what the walk does for what a match made.
+    // under the walk while one buffer serves the whole tree.
     struct TickPass {
         std::vector<uint32_t> handles;
-        core::ChargedWork work;
     };
     virtual bool TickWalk(float dt, bool runControllers, TickPass& pass);
 
 private:
     template <class OwnWish> void Propagate(uint8_t bit, bool on, OwnWish ownWish);
-    bool StepControllers(float dt, core::ChargedWork& work);
-    void UpdateControllers(float dt, core::ChargedWork& work);
+    bool StepControllers(float dt);
+    void UpdateControllers(float dt);
     // The normalised q, the turn that takes the rotation there and the matrix that turns points about the
     // position by it; false when q cannot be normalised.
     bool TurnTowards(const math::Quat& q, math::Quat& unit, math::Quat& delta, math::Mat4& pivot) const;

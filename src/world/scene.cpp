@@ -25,9 +25,8 @@ void CScene::RemoveChild(core::CBase* child) {
 
 void CScene::VisitChildren(render::FrameVisitContext& context) {
     for (core::CBase* child : GetChildren())
-        if (CObj* c = AsObj(child); c != nullptr && context.charged.Item(c->ChargedToMatch()))
+        if (CObj* c = AsObj(child))
             c->Visit(context, true);
-    context.charged.End();
 }
 
 void CScene::ReorderChildren() {

@@ -94,7 +94,7 @@ protected:
         Ok("create cworker /w");
         worker = static_cast<Worker*>(objects().Lookup("/w"));
         worker->clock = &clock;
-        tcl().SetTimeLimits({.localMs = 5000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
+        tcl().SetTimeLimits({.localMs = 5000, .networkCallMs = 50});
     }
     bool Net(const std::string& script) {
         const bool ok = tcl().EvalText(script, core::Origin::OtherMachine);
@@ -114,7 +114,7 @@ TEST_F(ScriptClock, ALimitCountsTheGameThreadsProcessorTimeNotTheWallClock) {
         long cpuPerMille;
         bool network;
     } rows[] = {{1000, true}, {100, true}, {1000, false}, {100, false}};
-    tcl().SetTimeLimits({.localMs = 50, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
+    tcl().SetTimeLimits({.localMs = 50, .networkCallMs = 50});
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.cpuPerMille) + (row.network ? " network" : " local"));
         clock.cpuPerMille = row.cpuPerMille;
@@ -163,73 +163,145 @@ TEST_F(ScriptClock, ForCodeFromAnotherMachineNothingStopsTheClock) {
     EXPECT_EQ(Logged("stopped"), 0);
 }
 
-// A short run costs what it costs: the share counts every microsecond of every run, the gate's own entry and exit
-// included, so runs of 100 us each use up a share of 5 ms after 50 of them. Before, a run under a millisecond added
-// nothing, and a host could run such calls without end. A busy machine, which gives the game thread a tenth of a
-// core, ends the share after as many runs: it counts the processor time, not the wall.
-TEST_F(ScriptClock, ShortRunsPayWhatTheyCostToTheMicrosecond) {
-    for (const long cpuPerMille : {1000L, 100L}) {
-        SCOPED_TRACE(cpuPerMille);
-        log.clear();
-        tcl().Exit();
-        ASSERT_TRUE(tcl().Init());
-        worker = static_cast<Worker*>(objects().Lookup("/w"));
-        tcl().SetTimeLimits({.localMs = 5000, .networkCallMs = 50, .networkShareMs = 5, .networkWindowMs = 60000});
+// A frame of a match costs its wall time, less what the player took, scaled by the share of it the process's threads
+// ran while they could: other programs on a busy machine take no part of it. Without the system's waits it costs at
+// most the processor time the process used. Each row: the frame's wall time, the processor time its threads used,
+// what they waited for a core, and what it costs.
+TEST_F(ScriptClock, AFrameCostsWhatTheGameDidNotWhatOtherProgramsTook) {
+    const struct Row {
+        const char* what;
+        uint64_t wallMs, cpuMs, waitMs;
+        bool waitKnown;
+        uint64_t pausedMs; // of it, the player answering a box
+        uint64_t costMs;
+    } rows[] = {
+        {"one thread on an idle machine", 200, 200, 0, true, 0, 200},
+        {"one thread with half a core", 400, 200, 200, true, 0, 200},
+        {"a renderer's threads on an idle machine", 200, 900, 0, true, 0, 200},
+        {"a renderer's threads on a busy machine", 500, 900, 2100, true, 0, 150},
+        {"a wait of the frame's own", 300, 100, 0, true, 0, 300},
+        {"no waits known, one thread with half a core", 400, 200, 0, false, 0, 200},
+        {"no waits known, a renderer's threads", 200, 900, 0, false, 0, 200},
+        {"a box the player answered", 5200, 200, 0, true, 5000, 200},
+    };
+    const core::FrameCostLimits limits{.longFrameMs = 10, .stallMs = 1u << 30, .stallWindowMs = 10000};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         testsupport::TestTclClock exact(0);
-        worker->clock = &exact;
-        exact.cpuPerMille = cpuPerMille;
-        int runs = 0;
-        while (runs < 1000 && Net("/w.work 10"))
-            ++runs;
-        // The run that reaches the end of the share is stopped by it.
-        EXPECT_EQ(runs, 5000 / (100 * cpuPerMille / 1000) - 1);
-        EXPECT_TRUE(tcl().OtherMachineExhausted());
-        EXPECT_EQ(Logged("used up their share of 5 ms in any 60000 ms"), 1);
-        worker->clock = &clock;
+        core::FrameMeter meter(limits);
+        meter.Start();
+        meter.FrameBegins();
+        // The frame's times, the paused part first: the box takes its wall time and nothing else.
+        exact.cpuPerMille = 0;
+        meter.PauseBegins();
+        exact.Advance(static_cast<long>(row.pausedMs));
+        meter.PauseEnds();
+        exact.Advance(static_cast<long>(row.wallMs - row.pausedMs));
+        exact.waitUs -= (row.wallMs - row.pausedMs) * 1000;
+        exact.us += row.cpuMs * 1000;
+        exact.waitUs += row.waitMs * 1000;
+        exact.known = row.waitKnown;
+        EXPECT_TRUE(meter.FrameEnds());
+        EXPECT_NEAR(static_cast<double>(meter.LongestUs()) / 1000.0, static_cast<double>(row.costMs), 1.0);
     }
 }
 
-// What code from another machine left with the engine (a timed script, an event, a state's script) runs within its
-// share of a frame: once the runs of a frame used it up, the rest waits for the next frame, in the order it came, and
-// an event fired again meanwhile waits once. This machine's own scripts never wait, and what the host's code runs
-// itself (an event it fires) is part of its run.
-TEST_F(ScriptClock, WhatSuchCodeLeftWaitsForTheNextFrameOnceItsShareOfTheFrameIsUsed) {
-    testsupport::TestTclClock exact(0);
+// Long frames add up over a window of seconds, so a steady stutter ends a match as one long stall does; frames of the
+// usual kind count nothing, so what a second of frames may cost is the same at 200 frames a second as at 10, and a
+// game that draws more frames pays nothing more. Each row plays frames on the test's clock: `frameMs` each, and
+// every `everyFrames` frames one of `longMs` (`longFrames` of them at most, 0: no end), for `seconds`; the level's
+// first frame (of 3 s in the last row) is not counted. With a long frame of 150 ms and a stall of 1 s in any 10 s.
+TEST_F(ScriptClock, LongFramesAddUpOverTheWindowAndUsualOnesCountNothing) {
+    const struct Row {
+        const char* what;
+        long frameMs;
+        long longMs;
+        int everyFrames;
+        int longFrames;
+        int seconds;
+        int spentAtLong; // the long frame that spends the match; 0: none does
+    } rows[] = {
+        {"runs of 0.16 s every second", 20, 160, 50, 0, 60, 7},
+        {"runs of 0.42 s every 2.6 s", 20, 420, 130, 0, 60, 3},
+        {"a single frame of 1.2 s", 20, 1200, 10, 1, 5, 1},
+        {"frames of 140 ms, 7 a second", 140, 140, 1, 0, 60, 0},
+        {"frames of 5 ms, 200 a second", 5, 5, 1, 0, 60, 0},
+        {"frames of 100 ms with one of 0.4 s every 5 s", 100, 400, 50, 0, 60, 0},
+        {"a first frame of 3 s, then frames of 50 ms", 50, 50, 1, 0, 30, 0},
+    };
+    const core::FrameCostLimits limits{};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::TestTclClock exact(0);
+        core::FrameMeter meter(limits);
+        meter.Start();
+        meter.LevelBegins();
+        int longFrames = 0;
+        int spentAt = 0;
+        for (int frame = 0; exact.WallUs() < static_cast<uint64_t>(row.seconds) * 1'000'000; ++frame) {
+            meter.FrameBegins();
+            const bool isLong =
+                frame % row.everyFrames == row.everyFrames - 1 && (row.longFrames == 0 || longFrames < row.longFrames);
+            longFrames += isLong && row.longMs > 150;
+            exact.Advance(frame == 0 && row.frameMs == 50 ? 3000 : isLong ? row.longMs : row.frameMs);
+            if (!meter.FrameEnds()) {
+                spentAt = longFrames;
+                break;
+            }
+        }
+        EXPECT_EQ(spentAt, row.spentAtLong) << meter.Spent();
+        if (row.spentAtLong != 0)
+            EXPECT_NE(meter.Spent().find("held this game's frames for"), std::string::npos);
+    }
+}
+
+// In a match's frame every evaluation the frame starts, of either origin, stops where the frame may cost no more
+// (what is left of the window's stall, a long frame at least): the match is then spent, what the host left is refused
+// at once and this machine's own scripts the level's frames start wait until the game has left the match. Outside a
+// match the same scripts run to their own limits.
+TEST_F(ScriptClock, AMatchsFrameHoldsEveryScriptItRunsToWhatItMayStillCost) {
+    testsupport::TestTclClock exact(100);
     worker->clock = &exact;
-    tcl().SetTimeLimits(
-        {.localMs = 5000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000, .networkFrameMs = 1});
-    Net("set ::ran {}; for {set i 0} {$i < 5} {incr i} {create cbase /h$i; /h$i.onevent go \"lappend ::ran $i; "
-        "/w.work 30\"; /h$i.delayevent go 0}");
-    Ok("set ::mine 0; create cbase /mine; /mine.onevent go {incr ::mine}; /mine.delayevent go 0");
-    // 300 us a run: the fourth finds the frame's millisecond used, and the rest wait; this machine's runs.
-    objects().UpdateTimers(0.016f);
-    EXPECT_EQ(Ok("set ::ran"), "0 1 2 3");
-    EXPECT_EQ(Ok("set ::mine"), "1");
-    EXPECT_EQ(objects().PendingTimers(), 1u);
-    // An event the engine fires now waits too, once however often it fires; the host's own run fires it at once.
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(objects().Lookup("/h0")->FireEvent("go"));
-    EXPECT_EQ(tcl().WaitingScripts(), 1u);
-    EXPECT_EQ(Ok("/mine.event go; set ::mine"), "2");
-    Net("/h1.event go");
-    EXPECT_EQ(Ok("set ::ran"), "0 1 2 3 1");
-    // The next frame: the waiting event first, then the waiting timed script.
-    tcl().FrameBegins();
-    EXPECT_EQ(Ok("set ::ran"), "0 1 2 3 1 0");
-    objects().UpdateTimers(0.016f);
-    EXPECT_EQ(Ok("set ::ran"), "0 1 2 3 1 0 4");
-    EXPECT_EQ(objects().PendingTimers(), 0u);
-    EXPECT_EQ(tcl().WaitingScripts(), 0u);
-    // When the match ends, nothing of it waits any more.
-    Net("/w.work 100");
-    objects().Lookup("/h2")->FireEvent("go");
-    Net("/h3.delayevent go 0");
-    objects().UpdateTimers(0.016f);
-    EXPECT_EQ(tcl().WaitingScripts(), 1u);
-    EXPECT_EQ(objects().PendingTimers(), 1u);
-    tcl().NetworkMatchEnds();
-    EXPECT_EQ(tcl().WaitingScripts(), 0u);
-    EXPECT_EQ(objects().PendingTimers(), 0u);
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 60000, .matchRunMs = 60000});
+    // Outside a match: a long run of this machine's is its own.
+    {
+        core::CTclManager::LevelFrame frame(&tcl());
+        EXPECT_EQ(Ok("/w.work 200000; set ::done 1"), "1");
+    }
+    EXPECT_FALSE(tcl().OtherMachineExhausted());
+    for (const core::Origin origin : {core::Origin::ThisMachine, core::Origin::OtherMachine}) {
+        SCOPED_TRACE(origin == core::Origin::ThisMachine ? "this machine's script" : "the host's");
+        tcl().Exit();
+        ASSERT_TRUE(tcl().Init());
+        Ok("create cbase /tick2; /tick2.onevent tick {incr ::ticks}; set ::ticks 0");
+        log.clear();
+        tcl().NetworkMatchBegins();
+        const uint64_t before = exact.NowUs();
+        {
+            core::CTclManager::LevelFrame frame(&tcl());
+            tcl().EvalText("while 1 {}", origin);
+        }
+        // Stopped at the frame's room of a second of the game thread's time, and a little.
+        EXPECT_GE(exact.NowUs() - before, 1'000'000u);
+        EXPECT_LT(exact.NowUs() - before, 1'100'000u);
+        EXPECT_TRUE(tcl().OtherMachineExhausted());
+        EXPECT_GE(Logged("\"while 1 {}\" stopped: what the match set off held one frame of this game for more than "
+                         "1000 ms"),
+                  1);
+        // Spent: the host's code is refused, this machine's timed script waits for the game to leave the match.
+        EXPECT_FALSE(Net("expr 1"));
+        EXPECT_EQ(result.rfind("TCLScript: refused", 0), 0u) << result;
+        Ok("/tick2.delayevent tick 0");
+        {
+            core::CTclManager::LevelFrame frame(&tcl());
+            objects().UpdateTimers(0.016f);
+        }
+        EXPECT_EQ(Ok("set ::ticks"), "0");
+        tcl().NetworkMatchEnds();
+        objects().UpdateTimers(0.016f);
+        EXPECT_EQ(Ok("set ::ticks"), "1");
+        Ok("delete /tick2");
+    }
     worker->clock = &clock;
 }
 
@@ -313,7 +385,7 @@ TEST_F(ScriptClock, ALevelFromAnotherMachinePlayedAloneWaitsForThePlayerButNotIn
 // what the next second allows goes out again. This machine's own output is not metered.
 TEST_F(ScriptClock, WhatSuchCodePrintsAndLogsIsBoundedPerSecond) {
     testsupport::FakeClock engineClock;
-    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 60000, .networkShareMs = 60000, .networkWindowMs = 60000});
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 60000});
     // Each line of such code is cut to 200 bytes: about 310 of them make the burst of 64 KB, 78 a second's 16 KB.
     const std::string flood = "for {set i 0} {$i < 1000} {incr i} {loginf [string repeat x 1000]}";
     const auto lines = [&] { return Logged(std::string(200, 'x')); };

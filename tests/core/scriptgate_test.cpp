@@ -319,7 +319,7 @@ TEST_F(ScriptGate, TclsVariablesThatHoldCodeStayAsThisMachineLeftThem) {
 // formats on afterwards. Tcl's clock moves 0.1 ms at each reading, so the row takes no time of its own.
 TEST_F(ScriptGate, TheClockLibraryStopsWhereItsCallersTimeEnds) {
     testsupport::TestTclClock clock(100);
-    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
     EXPECT_EQ(Net("clock format 0 -gmt 1 -format %Y"), "1970");
     const uint64_t before = clock.NowUs();
     EXPECT_NE(NetErr("clock format 0 -gmt 1 -format [string repeat {%Y } 100000]"), "");
@@ -335,7 +335,7 @@ TEST_F(ScriptGate, TheClockLibraryStopsWhereItsCallersTimeEnds) {
 // a script for its reset.
 TEST_F(ScriptGate, EveryWayInRunsUnderTheLimitAndIsLogged) {
     testsupport::TestTclClock clock(100);
-    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
     struct Row {
         bool downloaded;   // the level came from another machine: every script of it is such code
         const char* code;  // the host's remote Tcl, or the downloaded level's script
@@ -477,26 +477,28 @@ TEST_F(ScriptGate, ADownloadedLevelsProceduresAreItsCodeWhoeverCallsThem) {
     EXPECT_EQ(Ok("mp_steps"), "1 2");
 }
 
-// Once code from another machine used up its share of time, what it left with the engine is refused at once,
-// whoever fires it, while this machine's code goes on.
-TEST_F(ScriptGate, OnceTheShareIsSpentWhatTheHostLeftIsRefusedAtOnce) {
+// Once the frames of a match cost more than a player bears, what code from another machine left with the engine is
+// refused at once, whoever fires it, while this machine's code goes on outside the match's frames.
+TEST_F(ScriptGate, OnceTheMatchIsSpentWhatTheHostLeftIsRefusedAtOnce) {
     testsupport::TestTclClock clock(100);
-    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
     Ok("create cbase /tick; /tick.onevent tick {catch {/spin.event spin}; set ::ticked 1}");
     Net("create cbase /spin; /spin.onevent spin {while 1 {}}");
-    for (int i = 0; i < 4 && !tcl().OtherMachineExhausted(); ++i)
-        Ok("/tick.event tick");
+    tcl().NetworkMatchBegins();
+    for (int i = 0; i < 20 && !tcl().OtherMachineExhausted(); ++i) {
+        core::CTclManager::LevelFrame frame(&tcl());
+        for (int run = 0; run < 4; ++run)
+            Ok("/tick.event tick");
+    }
     ASSERT_TRUE(tcl().OtherMachineExhausted());
-    EXPECT_EQ(Logged("\"while 1 {}\" stopped: scripts that came from another machine used up their share of "
-                     "120 ms in any 10000 ms"),
-              1);
+    EXPECT_EQ(Logged("TCLScript: what the match set off held this game's frames for"), 1);
     log.clear();
     EXPECT_FALSE(objects().Lookup("/spin")->FireEvent("spin"));
-    EXPECT_NE(tcl().GetResultText().find("TCLScript: refused: scripts that came from another machine used up"),
-              std::string::npos);
+    EXPECT_NE(tcl().GetResultText().find("TCLScript: refused: what the match set off held"), std::string::npos);
     EXPECT_NE(NetErr("expr 1").find("TCLScript: refused"), std::string::npos);
-    EXPECT_EQ(Logged("refused: scripts that came from another machine used up their share"), 1);
+    EXPECT_EQ(Logged("refused: what the match set off held"), 1);
     EXPECT_EQ(Ok("unset ::ticked; /tick.event tick; set ::ticked"), "1");
+    tcl().NetworkMatchEnds();
 }
 
 // A back-reference makes Tcl's matcher take time that grows exponentially with the text, within one command: it is

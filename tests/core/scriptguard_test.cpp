@@ -493,7 +493,7 @@ TEST_F(ScriptGuard, TheWatchdogEndsTheGameForOneLongCommandOfAHostsTclNotForItsL
     core::ScriptBounds bounds;
     bounds.commandMs = 100;
     tcl().SetScriptBounds(bounds);
-    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 400, .networkShareMs = 60000});
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 400});
     for (const char* loop : {"while 1 {}", "for {} 1 {} {}", "while 1 {incr x}"}) {
         EXPECT_FALSE(tcl().EvalText(loop, core::Origin::OtherMachine));
         EXPECT_GE(Logged(std::string("\"") + loop +
@@ -556,7 +556,7 @@ TEST_F(ScriptGuard, TheDemosScriptsAndALongLevelPassTheBoundsOfTheirText) {
 // list of 100,000 numbers, a map over a long text, numbers of a few dozen digits, a text of 400,000 characters.
 TEST_F(ScriptGuard, LargeHonestTablesAndTextsAreTaken) {
     // The rows are about the bounds of one command: how long they take together under the sanitizers is no matter.
-    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 30000});
     Ok("set ::names {}; for {set i 0} {$i < 50000} {incr i} {lappend ::names obj_$i $i}");
     Ok("set ::grid {}; for {set x 0} {$x < 200} {incr x} {for {set y 0} {$y < 200} {incr y} {lappend ::grid $x,$y 1}}");
     Ok("set ::words {}; for {set i 0} {$i < 100000} {incr i} {lappend ::words [expr {($i * 7919) % 100003}]}");

@@ -250,31 +250,36 @@ TEST_F(TclManager, AScriptThatNeverReturnsIsStoppedAtItsTimeLimitAndTheNextOneRu
     EXPECT_EQ(Logged("TCLScript: loop.qsc stopped: it ran longer than its time limit of 20 ms"), 1);
 }
 
-// Scripts from another machine share a budget of time besides each evaluation's limit: once they used their
-// share of the window they run no more in this interpreter (the client then leaves the match). Honest ones, a
-// few milliseconds now and then, never come near it. Tcl's clock moves a step at each reading, so nothing waits.
-TEST_F(TclManager, ScriptsFromAnotherMachineShareABudgetOfTime) {
+// A level from another machine played alone is measured as a match is: its frames as a whole, whatever runs in them.
+// Honest code, a few milliseconds a frame, never comes near the bound; runs that hold each frame for long (here four
+// of 50 ms each) end it after a second of such frames, and its code runs no more in this interpreter. A new
+// interpreter (the menu after the level) runs scripts again. Tcl's clock moves a step at each reading, so nothing
+// waits.
+TEST_F(TclManager, ALevelFromAnotherMachineIsBoundedByWhatItsFramesCost) {
     testsupport::TestTclClock clock(100);
-    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
+    LevelOk("set ::level 1");
     for (int i = 0; i < 200; ++i) {
-        clock.Advance(100);
+        core::CTclManager::LevelFrame frame(&tcl());
+        clock.Advance(10);
         EXPECT_EQ(LevelOk("expr {6 * 7}"), "42");
     }
     EXPECT_FALSE(tcl().OtherMachineExhausted());
-    clock.Advance(20000);
+    EXPECT_EQ(tcl().Meter().PeakUs(), 0u);
     log.clear();
-    EXPECT_FALSE(tcl().EvalText("while 1 {}", core::Origin::OtherMachine));
-    EXPECT_FALSE(tcl().EvalText("while 1 {}", core::Origin::OtherMachine));
-    EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 2);
-    EXPECT_FALSE(tcl().OtherMachineExhausted());
-    EXPECT_FALSE(tcl().EvalText("while 1 {}", core::Origin::OtherMachine));
+    int frames = 0;
+    for (; frames < 20 && !tcl().OtherMachineExhausted(); ++frames) {
+        core::CTclManager::LevelFrame frame(&tcl());
+        for (int run = 0; run < 4; ++run)
+            tcl().EvalText("while 1 {}", core::Origin::OtherMachine);
+    }
+    EXPECT_EQ(frames, 5);
     EXPECT_TRUE(tcl().OtherMachineExhausted());
-    EXPECT_EQ(Logged("\"while 1 {}\" stopped: scripts that came from another machine used up their share of 120 ms "
-                     "in any 10000 ms"),
-              1);
-    EXPECT_NE(LevelErr("expr 1").find("refused: scripts that came from another machine used up their share"),
-              std::string::npos);
-    // Time passing does not bring them back; a new interpreter (the menu after the match) runs scripts again.
+    // The last run stopped where its frame had no more room.
+    EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 19);
+    EXPECT_EQ(Logged("\"while 1 {}\" stopped: what the match set off held one frame of this game for more than"), 1);
+    EXPECT_EQ(LevelErr("expr 1").rfind("TCLScript: refused: what the match set off held", 0), 0u);
+    // Time passing does not bring them back; a new interpreter (the menu after the level) runs scripts again.
     clock.Advance(60000);
     EXPECT_TRUE(tcl().OtherMachineExhausted());
     tcl().Exit();

@@ -227,8 +227,7 @@ core::Kernel& TheKernel() {
         if (!k->Ok())
             std::abort();
         core::CTclManager& tcl = k->Tcl();
-        tcl.SetTimeLimits(
-            {.localMs = 60000, .networkCallMs = CallLimitMs, .networkShareMs = ShareMs, .networkWindowMs = 10000});
+        tcl.SetTimeLimits({.localMs = 60000, .networkCallMs = CallLimitMs});
         core::ScriptBounds bounds;
         bounds.valueBytes = 64u << 10;
         bounds.argumentBytes = 256u << 10;

@@ -854,11 +854,11 @@ TEST_F(NetworkLevel, ADownloadedLevelsScriptsWriteNoFilesWhereverItIsPlayed) {
     EXPECT_EQ(sink.spawnRequests.size(), 1u);
 }
 
-// A downloaded pack played here runs under the same share of time as in a match: once its scripts used it up they run
-// no more, and the level, which cannot go on without them, says why in a box and ends once it has been read, played
-// as a local game or hosted. (A client in a match leaves it instead, as it always did.) Tcl's clock moves only as Tcl
-// reads it, so nothing waits.
-TEST_F(NetworkLevel, ADownloadedLevelWhoseScriptsSpendTheirShareEndsWithABoxThatSaysWhy) {
+// A downloaded pack played here is measured as a match is: once its frames cost more than a player bears (here four
+// runs of 50 ms each in every frame), its scripts run no more, and the level, which cannot go on without them, says
+// why in a box and ends once it has been read, played as a local game or hosted. (A client in a match leaves it
+// instead, as it always did.) Tcl's clock moves only as Tcl reads it, so nothing waits.
+TEST_F(NetworkLevel, ADownloadedLevelWhoseFramesCostTooMuchEndsWithABoxThatSaysWhy) {
     testsupport::CurrentDirectory inRoot(root.Path());
     ASSERT_TRUE(inRoot.Entered());
     std::vector<std::string> log;
@@ -866,9 +866,9 @@ TEST_F(NetworkLevel, ADownloadedLevelWhoseScriptsSpendTheirShareEndsWithABoxThat
     Ok("set CFG_GAM_TEXTLANGUAGE english");
     Ok("create cbase /sys/netsvr");
     Pack("spender.qrf",
-         {{"main.qsc", LevelScript(100000) + "create cbase /ctrl/spin\n"
-                                             "/ctrl/spin.onevent go {/ctrl/spin.delayevent go 10; while 1 {}}\n"
-                                             "/ctrl/spin.delayevent go 10\n"}});
+         {{"main.qsc", LevelScript(100000) + "for {set i 0} {$i < 4} {incr i} {create cbase /ctrl/spin$i\n"
+                                             "/ctrl/spin$i.onevent go {delayevent go 10; while 1 {}}\n"
+                                             "/ctrl/spin$i.delayevent go 10}\n"}});
     root.Write("downloads/spender.qrf", root.Read("data/spender.qrf"));
     std::filesystem::remove(root / "data/spender.qrf");
     testsupport::TestTclClock tclClock(1000);
@@ -878,8 +878,7 @@ TEST_F(NetworkLevel, ADownloadedLevelWhoseScriptsSpendTheirShareEndsWithABoxThat
         net.host = true;
         game->currentLevel.clear();
         ASSERT_TRUE(game->LoadLevel("spender.qrf"));
-        core::GetTclManager()->SetTimeLimits(
-            {.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90, .networkWindowMs = 1000000});
+        core::GetTclManager()->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
         game::CLevelMgr* level = game::GetLevelManager();
         ASSERT_NE(level, nullptr);
         log.clear();
@@ -892,9 +891,9 @@ TEST_F(NetworkLevel, ADownloadedLevelWhoseScriptsSpendTheirShareEndsWithABoxThat
         };
         level->Run();
         renderer.onPresent = nullptr;
-        // Two calls used up the share; the box stood for its five seconds, and the level ended after them.
+        // A second of such frames spent the level; the box stood for its five seconds, and the level ended after them.
         EXPECT_GE(clock.NowMs() - start, 5000u);
-        EXPECT_LT(clock.NowMs() - start, 6000u);
+        EXPECT_LT(clock.NowMs() - start, 7000u);
         ASSERT_FALSE(renderer.boxes.empty());
         EXPECT_NE(renderer.boxes.back().find("The level's scripts came from another machine and kept this game busy."),
                   std::string::npos)

@@ -59,7 +59,7 @@ protected:
         interp->Exit();
         ASSERT_TRUE(interp->Init());
         app::GetConfigInfo()->PublishAll();
-        interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+        interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000});
     }
     // What the line gives as the level's main script: whether it failed, and its result or error.
     static std::string Outcome(const std::string& line) {
@@ -164,7 +164,7 @@ TEST_F(DownloadedLevelRun, ALevelsLinesRunFromAnotherMachineAsTheLevelsOwnAndThe
 }
 
 // The match's end puts back what such code changed however the match ends (the player leaves, the host closes the
-// link or says goodbye, the host's code spends its share, or the level ends and the client's link with it), once the
+// link or says goodbye, the host's code holds the game, or the level ends and the client's link with it), once the
 // match's level has ended: until then the level plays on as it stood.
 TEST_F(DownloadedLevelRun, WhateverEndsTheMatchPutsBackWhatTheDownloadedLevelChanged) {
     std::string script;
@@ -273,7 +273,7 @@ TEST_F(DownloadedLevelRun, TheLevelsExitRunsFirstAndNothingItDoesOutlivesTheLeve
             log.clear();
             leave(hostile);
             level->Exit();
-            const int ran = std::string(how) == "the host's code spends its share" ? 0 : 1;
+            const int ran = std::string(how) == "the host's code holds the game" ? 0 : 1;
             EXPECT_EQ(Logged("EXIT RAN"), 2 * ran);
             EXPECT_EQ(Logged("HEAP EXIT RAN"), ran);
             EXPECT_EQ(Logged("EXIT READ 99 42"), ran);

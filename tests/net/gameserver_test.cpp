@@ -1508,13 +1508,14 @@ TEST_F(GameSession, TheServersTclChangesNoneOfThePlayersOptionsNorTheirProfile) 
     EXPECT_EQ(folder.Read("savegames/101/101.sav"), optionsInMemory());
 }
 
-// A host whose Tcl keeps the client busy line after line (each stopped at its limit), or makes it keep more and more
-// memory, uses up what its scripts may use: the client leaves the match, says which host it was, and the level ends
-// after the player read it. Tcl's clock moves a step at each reading, so nothing waits.
+// A host whose Tcl holds the client's frame (an endless loop, stopped where one run of the host's code may hold a frame
+// of a match), or makes it keep more and more memory, uses up what its scripts may use: the client leaves the match,
+// says which host it was, and the level ends after the player read it. Tcl's clock moves a step at each reading, so
+// nothing waits.
 TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
     testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
+    interp->SetTimeLimits({.localMs = 60000});
     core::ScriptBounds bounds;
     bounds.memoryBytes = 16u << 20;
     bounds.matchMemoryBytes = 40u << 20;
@@ -1523,7 +1524,7 @@ TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
         const char* line;
         const char* logged;
     } cases[] = {
-        {"while 1 {}", "stopped: scripts that came from another machine used up their share of 120 ms in any 10000 ms"},
+        {"while 1 {}", "stopped: one run of scripts that came from another machine held the game for more than 500 ms"},
         {"while {[incr ::j] % 120} {set ::more($::j) [string repeat y 100000]}",
          "TCLScript: scripts that came from another machine grew the game's memory by more than 40 MB"},
     };
@@ -1541,6 +1542,7 @@ TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
         NetMessage line;
         net::BuildTcl(line, c.line);
         for (int sent = 0; sent < 10 && client->IsConnected(); ++sent) {
+            core::CTclManager::LevelFrame frame(interp);
             ToClient(*hostile, line);
             tclClock.Advance(300);
         }
@@ -1561,11 +1563,12 @@ TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
 // A host's Tcl may set an event on none of the engine's lasting objects, nor send for the client. Before, the client
 // took "/sys/interp.onevent exit", left when two busy loops spent the host's share, and ran that script at every later
 // reset of its interpreter, in games with no host, where "/sys/netmgr.bc" was accepted inside it. Each row is refused
-// as it is made, the host's code then spends its share and the client leaves, and nothing of it ever runs again.
+// as it is made, the host's code then holds the client's game and the client leaves, and nothing of it ever runs
+// again.
 TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClient) {
     testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90, .networkWindowMs = 10000});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
     auto hostile = HostileServer();
     const std::string levelOnly = "refused: scripts that came from another machine may run it only on their level's "
                                   "own objects";
@@ -1591,8 +1594,8 @@ TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClie
         "create cbase /ctrl/relay; /ctrl/relay.onevent go {set ::sent [catch {/sys/netmgr.bc -1 {loginf escaped}}]}");
     Ok("/ctrl/relay.event go");
     EXPECT_EQ(Ok("set ::sent"), "0");
-    for (int loop = 0; loop < 2; ++loop) {
-        HostTcl(*hostile, "while 1 {}");
+    for (int loop = 0; loop < 2 && client->IsConnected(); ++loop) {
+        HostHoldsTheGame(*hostile);
         tclClock.Advance(300);
     }
     EXPECT_FALSE(client->IsConnected());
@@ -1678,7 +1681,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         interp->Exit();
         ASSERT_TRUE(interp->Init());
         app::GetConfigInfo()->PublishAll();
-        interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90});
+        interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
         // the level's trees the rows fill, as a level has them
         Ok("foreach tree {/fsm /cnt} {if {![exists $tree]} {create cbase $tree}}");
         const std::map<std::string, std::string> before = Snapshot();
@@ -1977,7 +1980,7 @@ TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
     core::CTclManager* interp = core::GetTclManager();
     CatchWatchdog();
     // The rows are about one command: the time a row takes as a whole, under the sanitizers, is no matter here.
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000});
     auto hostile = HostileServer();
     const std::string host =
         platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
@@ -2088,7 +2091,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
     // The pools here run until the clock stops them, not the objects such code may keep.
     bounds.madeObjects = ~0u;
     interp->SetScriptBounds(bounds);
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250});
     CountingBoxes boxes;
     core::ServiceAttachment<app::IMessageBoxPresenter> boxesAttached{app::messageBoxPresenterSlot, &boxes};
     scripts.files["mpblast.qsc"] = "# class: cobj\n# the level's blast of a ship shot down\nset ::blasts 1\n";
@@ -2153,7 +2156,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
 
     // What the host prints and logs: 10 MB printed and 2 GB logged by one call.
     ::testing::internal::CaptureStdout();
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000});
     HostTcl(*hostile,
             "set ::a [string repeat x 1000000]; time {tcl_puts $::a} 10; time {loginf $::a} 2000; set ::flooded 1");
     const std::string printed = ::testing::internal::GetCapturedStdout();
@@ -2177,7 +2180,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
 TEST_F(GameSession, ADownloadedLevelsLoadRunsOnTheHostsClock) {
     core::CTclManager* interp = core::GetTclManager();
     CatchWatchdog();
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250});
     scripts.files["mpblast.qsc"] = "# class: cobj\n";
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     struct Row {

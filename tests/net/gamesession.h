@@ -263,7 +263,8 @@ protected:
         ToClient(hostile, m);
     }
     // The ways a match ends for the client, each given the hostile host's link: the player leaves, the host closes the
-    // link or says goodbye, the host's code spends its share (calls of 50 ms on a Tcl clock moved 300 ms after each),
+    // link or says goodbye, the host's code holds the client's game (an endless loop in a frame of the match, stopped
+    // where one run of the host's code may hold it),
     // or the level ends, and the client's link with it as the game manager ends it.
     struct MatchEnding {
         const char* how;
@@ -284,16 +285,27 @@ protected:
                  ToClient(*hostile, bye);
                  client->Update(0.016f);
              }},
-            {"the host's code spends its share",
+            {"the host's code holds the game",
              [this, &tclClock](auto& hostile) {
-                 core::GetTclManager()->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90});
                  for (int sent = 0; sent < 10 && client->IsConnected(); ++sent) {
-                     HostTcl(*hostile, "while 1 {}");
+                     HostHoldsTheGame(*hostile);
                      tclClock.Advance(300);
                  }
              }},
             {"the match ends", [this](auto&) { client->Exit(); }},
         };
+    }
+    // The host's endless loop in a frame of the client's level: it stops where one run of the host's code may hold a
+    // frame of a match, or where the frame may cost no more, and the client leaves.
+    void HostHoldsTheGame(net::CNetConnection& hostile) {
+        core::CTclManager* tcl = core::GetTclManager();
+        const core::CTclManager::TimeLimits kept = tcl->GetTimeLimits();
+        tcl->SetTimeLimits({.localMs = kept.localMs});
+        {
+            core::CTclManager::LevelFrame frame(tcl);
+            HostTcl(hostile, "while 1 {}");
+        }
+        tcl->SetTimeLimits(kept);
     }
     // The hostile server gives the client its own ship (pool ship 2), whole; what the client sent meanwhile is read.
     void SpawnOwnShip(net::CNetConnection& hostile) {
@@ -710,8 +722,7 @@ protected:
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
         CatchWatchdog();
         // The time a row takes as a whole, under the sanitizers, is no matter here.
-        core::GetTclManager()->SetTimeLimits(
-            {.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
+        core::GetTclManager()->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000});
     }
     // The line runs on the client: its error, or an empty text.
     std::string Run(const std::string& text) {

@@ -274,7 +274,7 @@ TEST_F(HostingADownloadedLevel, ALevelFromAnotherMachineIsHostedAsItsMakerHostsI
 
 // The host's script event (message 42) sets off only an event of the level's own objects, known by identity, and what
 // it sets off runs with its author's rights: the level's own event as this machine's code, the host's event as the
-// host's, charged to the host's share. Before, a host whose object took the handle of the client's "/mine" set off the
+// host's. Before, a host whose object took the handle of the client's "/mine" set off the
 // player's own event there, which ran with the player's rights: its "setplayername", closed to the host's code,
 // succeeded; a manager's event was reachable the same way.
 TEST_F(HostsScriptEvent, TheHostsScriptEventSetsOffOnlyTheLevelsEventsWithTheirAuthorsRights) {
@@ -284,7 +284,6 @@ TEST_F(HostsScriptEvent, TheHostsScriptEventSetsOffOnlyTheLevelsEventsWithTheirA
     Ok("create cbase /gfx/own; /gfx/own.onevent go {set ::own [catch {trace info variable ::none}]}");
     EXPECT_EQ(Run("create cbase /gfx/hosts; /gfx/hosts.onevent go {set ::hosts [catch {trace info variable ::none}]}"),
               "");
-    core::CTclManager* tcl = core::GetTclManager();
     const auto fire = [&](const char* path) {
         NetMessage m;
         net::BuildScriptEvent(m, {Find<core::CBase>(path)->GetHandle(), "go"});
@@ -295,10 +294,8 @@ TEST_F(HostsScriptEvent, TheHostsScriptEventSetsOffOnlyTheLevelsEventsWithTheirA
     EXPECT_EQ(mgr->playerName, "host");
     EXPECT_EQ(Ok("list [info exists ::manager] [set ::own]"), "0 0");
     EXPECT_EQ(Logged("refused from the server: a script event naming an object that is not the level's"), 1);
-    const uint64_t used = tcl->NetworkShareUsedUs();
     fire("/gfx/hosts");
     EXPECT_EQ(Ok("set ::hosts"), "1");
-    EXPECT_GT(tcl->NetworkShareUsedUs(), used);
     EXPECT_TRUE(client->IsConnected());
 }
 

@@ -44,12 +44,12 @@ struct ScriptBounds {
     // The work of filling one hash table (an array, a dictionary, the literals of a script) with keys that share
     // a hash: every pair of them is compared, in steps of a byte.
     uint64_t hashSteps = 300'000'000;
-    // The objects such code made after its level's load that may exist at once, and in a match all that the match
-    // paid for made: past it the engine makes it no more, and what would have made one fails. They are counted as
+    // The objects such code made after its level's load that may exist at once: past it the engine makes it no more,
+    // and what would have made one fails. They are counted as
     // they are made and forgotten as they go, so a match (or a downloaded level played alone) that makes and deletes
     // them as it goes never runs out. A level's load (a downloaded level's main script) makes what the level needs,
     // thousands of objects, and is not counted; a level that builds as it plays makes hundreds, a host's honest code
-    // a handful. What the objects cost a frame is the match's to pay for (ScriptGate::ChargeWork), so this only keeps
+    // a handful. What the objects cost a match's frames is the frame meter's to bound (FrameMeter), so this only keeps
     // their memory within reach, far above any honest level.
     uint32_t madeObjects = 50'000;
     // Growth of the game's memory during one evaluation, and during all of those of one match.

@@ -169,9 +169,6 @@ void ScriptGate::Detach() {
     }
     running_.clear();
     callsIn_.clear();
-    charged_ = {};
-    charges_ = 0;
-    workOpen_ = false;
     Untrace();
     for (auto& [command, record] : otherCode_) {
         record->gate = nullptr;
@@ -338,169 +335,43 @@ int ScriptGate::RefuseYield(Tcl_Interp* interp) {
     return TCL_ERROR;
 }
 
-uint64_t ScriptGate::ShareLeftUs(int64_t nowUs, uint64_t counted) {
-    const uint64_t used = TimeUsed(nowUs / 1000) + OpenChargesUs(counted);
-    const uint64_t share = uint64_t{limits_.networkShareMs} * 1000;
-    const uint64_t left = used < share ? share - used : 0;
-    if (left == 0 && exhausted_.empty())
-        exhausted_ = ShareSpentText();
-    return left;
-}
-
-void ScriptGate::OpenCharge(uint64_t counted) {
-    used_ = true;
-    if (charges_++ == 0)
-        chargedFrom_ = counted;
-}
-
-void ScriptGate::CloseCharge(uint64_t counted, int64_t nowUs, bool account) {
-    if (charges_ == 0)
-        return;
-    // What the charges cost since the last one closed: a run within the engine's charged work (a timed script in the
-    // pass, a line of the host's among its messages) counts at once, so that the frame's share ends the pass in time.
-    const uint64_t spentUs = OpenChargesUs(counted);
-    --charges_;
-    chargedFrom_ = counted;
-    if (!account || (open_ && kind_ == Kind::LevelLoad))
-        return;
-    if (!runs_.empty() && runs_.back().first == nowUs / 1000)
-        runs_.back().second += spentUs;
-    else
-        runs_.emplace_back(nowUs / 1000, spentUs);
-    runsSum_ += spentUs;
-    frameUsedUs_ += spentUs;
-    if (inMatch_)
-        peakShareUs_ = std::max(peakShareUs_, TimeUsed(nowUs / 1000));
-    CheckSpent(counted, nowUs);
-}
-
-void ScriptGate::CheckSpent(uint64_t counted, int64_t nowUs) {
-    if (!exhausted_.empty())
-        return;
-    const uint64_t open = OpenChargesUs(counted);
-    if (inMatch_ && frameUsedUs_ + open > uint64_t{limits_.matchRunMs} * 1000)
-        exhausted_ = HeldText("what the match set off held one frame");
-    else if (TimeUsed(nowUs / 1000) + open >= uint64_t{limits_.networkShareMs} * 1000)
-        exhausted_ = ShareSpentText();
-    else
-        return;
-    LogPrintf(LogLevel::Error, "TCLScript: %s%s", exhausted_.c_str(), HostNote().c_str());
-}
-
 std::string ScriptGate::HeldText(const char* what) const {
     return std::string(what) + " for more than " + std::to_string(limits_.matchRunMs) + " ms";
 }
 
-void ScriptGate::SetInMatch(bool inMatch) {
-    if (inMatch && !inMatch_)
-        peakShareUs_ = 0;
-    inMatch_ = inMatch;
-}
-
-void ScriptGate::EnterCharged(std::string label) {
-    if (open_ || charged_.open || interp_ == nullptr)
+void ScriptGate::Exhaust(const std::string& reason) {
+    used_ = true;
+    if (!exhausted_.empty())
         return;
-    const int64_t nowUs = TclNowUs();
-    const uint64_t reading = clock_.ReadForRunAt(nowUs);
-    const uint64_t counted = clock_.CountedAt(reading);
-    charged_ = ChargedRun{true, std::move(label), false, true};
-    uint64_t limitUs = uint64_t{limits_.matchRunMs} * 1000;
-    // Once the match is spent the game leaves it: until then this machine's code is held to the run's bound alone.
-    if (exhausted_.empty()) {
-        const uint64_t left = ShareLeftUs(nowUs, counted);
-        if (left == 0)
-            LogPrintf(LogLevel::Error, "TCLScript: %s%s", exhausted_.c_str(), HostNote().c_str());
-        if (left > 0 && left < limitUs) {
-            limitUs = left;
-            charged_.limitedByShare = true;
-            charged_.limitedByHold = false;
-        }
-    }
-    OpenCharge(counted);
-    clock_.SetLimit({counted + limitUs, ScriptClock::None}, reading);
-}
-
-void ScriptGate::LeaveCharged() {
-    if (!charged_.open || interp_ == nullptr)
-        return;
-    charged_.open = false;
-    const uint64_t reading = clock_.Read();
-    const uint64_t counted = clock_.CountedAt(reading);
-    const ScriptClock::Limit limit = clock_.GetLimit();
-    if (clock_.SpentAt(reading) && counted >= limit.countedUs && exhausted_.empty()) {
-        if (charged_.limitedByShare)
-            exhausted_ = ShareSpentText();
-        else if (charged_.limitedByHold)
-            exhausted_ = HeldText("one run of the level's scripts in the match held the game");
-        if (!exhausted_.empty())
-            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", charged_.label.c_str(), exhausted_.c_str(),
-                      HostNote().c_str());
-    }
-    const int64_t nowUs = TclNowUs();
-    CloseCharge(counted, nowUs, true);
-    clock_.ClearLimit();
-    clock_.Ended(reading, nowUs);
-}
-
-bool ScriptGate::ChargeWork() {
-    if (!exhausted_.empty()) {
-        EndWork();
-        return false;
-    }
-    if (!inMatch_)
-        return true;
-    if (!workOpen_) {
-        workOpen_ = true;
-        workItems_ = 0;
-        OpenCharge(clock_.CountedAt(clock_.Read()));
-        return true;
-    }
-    // A reading is a system call: the hold is looked at every so many items, which together cost far more.
-    if (++workItems_ % 128 != 0)
-        return true;
-    CheckSpent(clock_.CountedAt(clock_.Read()), TclNowUs());
-    if (exhausted_.empty())
-        return true;
-    EndWork();
-    return false;
-}
-
-void ScriptGate::EndWork() {
-    if (!workOpen_)
-        return;
-    workOpen_ = false;
-    const uint64_t reading = clock_.Read();
-    const int64_t nowUs = TclNowUs();
-    CloseCharge(clock_.CountedAt(reading), nowUs, true);
-    // A run that begins right after takes its count from here: nothing is counted twice.
-    clock_.Ended(reading, nowUs);
+    exhausted_ = reason;
+    LogPrintf(LogLevel::Error, "TCLScript: %s%s", exhausted_.c_str(), HostNote().c_str());
 }
 
 bool ScriptGate::Enter(Kind kind, std::string label) {
     if (open_ || interp_ == nullptr)
         return false;
+    // Once such code is spent, what it left is refused at once, reading no clock: it may have left thousands.
+    if (!exhausted_.empty() || !shut_.empty()) {
+        Refuse(label);
+        return false;
+    }
     // The run pays from here on, the gate's own work included.
     const int64_t nowUs = TclNowUs();
     const uint64_t reading = clock_.ReadForRunAt(nowUs);
     const uint64_t counted = clock_.CountedAt(reading);
     uint64_t limitUs = uint64_t{limits_.networkCallMs} * 1000;
-    limitedByShare_ = false;
     limitedByMatchRun_ = false;
+    limitedByFrame_ = false;
     if (kind == Kind::Call && inMatch_ && uint64_t{limits_.matchRunMs} * 1000 < limitUs) {
         limitUs = uint64_t{limits_.matchRunMs} * 1000;
         limitedByMatchRun_ = true;
     }
-    if (exhausted_.empty()) {
-        const uint64_t left = ShareLeftUs(nowUs, counted);
-        if (left < limitUs) {
-            limitUs = left;
-            limitedByShare_ = true;
-            limitedByMatchRun_ = false;
-        }
-    }
-    if (!exhausted_.empty() || !shut_.empty()) {
-        Refuse(label);
-        return false;
+    // A run in a match's frame stops where the frame may cost no more.
+    if (kind == Kind::Call && frameDeadline_ != ScriptClock::None &&
+        frameDeadline_ - std::min(frameDeadline_, counted) < limitUs) {
+        limitUs = frameDeadline_ - std::min(frameDeadline_, counted);
+        limitedByFrame_ = true;
+        limitedByMatchRun_ = false;
     }
     // What such code prints and logs from here on passes the meter, the gate's own lines about it included.
     outerMeter_ = SetThreadLogMeter(this);
@@ -511,8 +382,8 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
         limit.totalUs = clock_.TotalAt(reading) + uint64_t{limits_.localMs} * 1000;
     if (outer.countedUs <= limit.countedUs) {
         limit.countedUs = outer.countedUs;
-        limitedByShare_ = false;
         limitedByMatchRun_ = false;
+        limitedByFrame_ = false;
     }
     limit.totalUs = std::min(limit.totalUs, outer.totalUs);
     outerCounted_ = outer.countedUs;
@@ -525,7 +396,6 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     kind_ = kind;
     label_ = std::move(label);
     loads_ = 0;
-    OpenCharge(counted);
     // The watchdog's thread is there once such code ran at all, and watches only while the gate is open.
     if (watchdog_ == nullptr)
         watchdog_ = std::make_unique<ScriptWatchdog>(host_, watchdogExpired_);
@@ -586,8 +456,8 @@ void ScriptGate::Leave() {
              clock_.TotalAt(reading) >= limit.totalUs);
         if (byOuter) {
             // The evaluation this one runs in ran out: its stop is its own to tell.
-        } else if (limitedByShare_ && counted >= limit.countedUs) {
-            exhausted_ = ShareSpentText();
+        } else if (limitedByFrame_ && counted >= limit.countedUs) {
+            exhausted_ = frameHeldText_;
             LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
                       HostNote().c_str());
         } else if (limitedByMatchRun_ && counted >= limit.countedUs) {
@@ -605,9 +475,6 @@ void ScriptGate::Leave() {
         }
     }
     const int64_t nowUs = TclNowUs();
-    // A downloaded level's load is the level's, as a local level's is: its own limits bound it, and the match's share
-    // and frames begin after it.
-    CloseCharge(counted, nowUs, kind_ == Kind::Call);
     if (kind_ == Kind::Call) {
         growth_ += grown;
         const uint64_t matchBytes = bounds_.matchMemoryBytes;
@@ -692,24 +559,6 @@ bool ScriptGate::Admit(LogLevel, std::string_view text) {
 std::string ScriptGate::HostNote() const {
     const std::string host = host_ ? host_() : std::string();
     return host.empty() ? std::string() : " (host " + host + ")";
-}
-
-std::string ScriptGate::ShareSpentText() const {
-    return "scripts that came from another machine used up their share of " + std::to_string(limits_.networkShareMs) +
-           " ms in any " + std::to_string(limits_.networkWindowMs) + " ms";
-}
-
-uint64_t ScriptGate::ShareUsedUs() {
-    return TimeUsed(TclNowUs() / 1000);
-}
-
-uint64_t ScriptGate::TimeUsed(int64_t nowMs) {
-    const int64_t from = nowMs - static_cast<int64_t>(limits_.networkWindowMs);
-    while (!runs_.empty() && runs_.front().first < from) {
-        runsSum_ -= runs_.front().second;
-        runs_.pop_front();
-    }
-    return runsSum_;
 }
 
 } // namespace core

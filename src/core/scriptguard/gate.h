@@ -21,24 +21,18 @@
 // is seen. Another machine's code does not yield out of a call this machine's code made of it: it would go on later as
 // whatever code runs then.
 //
-// On the way in the gate sets the time limit (ScriptClock: the call's limit, no later than what is left of the
-// share of time such code has, nor than the limit of an evaluation under way) and starts counting the game's memory;
-// on the way out it puts the outer limit back, counts what the run cost against the share and the frame's share (to
-// the microsecond, from the first thing the gate did on the way in), looks at the memory, logs a stop once and, when
-// the share or the match's memory is used up, marks such code exhausted: from then on it is refused
-// at once (the client leaves the match), and this machine's code goes on. The clock counts everything such code
-// starts, the engine's commands and the events they fire included, in the game thread's processor time; it stands
-// still only while a downloaded level's resources load, which the whole of the load's limit still counts. The
-// engine's loops ask BudgetSpent as they go and fail once it is; a box such code causes is not waited for. What such
-// code prints or logs passes a meter of bytes a second. While the gate is open a ScriptWatchdog, made at the first
-// entry, watches from its own thread that no one command holds the game past the bound of a command. Game thread
-// only.
-//
-// A match a client plays pays for more than the host's code: what the host sets off through the player's own level
-// (the level's events, timed scripts and handlers that the level's frame starts, EnterCharged) and the engine's work on
-// what the match made (ChargeWork). Such a run keeps its author's rights and passes no guard; only its cost and its
-// hold on a frame are the match's, counted in the one accounting with the host's runs: the share over the window, the
-// frame's share, and the hold of one run and of one frame.
+// On the way in the gate sets the time limit (ScriptClock: the call's limit, no later than what the frame of a match
+// may still cost, nor than the limit of an evaluation under way) and starts counting the game's memory; on the way out
+// it puts the outer limit back, looks at the memory, logs a stop once and, when such code held the game past what a run
+// or a match's frame may, or the match's memory is used up, marks such code exhausted: from then on it is refused at
+// once (the client leaves the match), and this machine's code goes on. The clock counts everything such code starts,
+// the engine's commands and the events they fire included, in the game thread's processor time; it stands still only
+// while a downloaded level's resources load, which the whole of the load's limit still counts. The engine's loops ask
+// BudgetSpent as they go and fail once it is; a box such code causes is not waited for. What such code prints or logs
+// passes a meter of bytes a second. While the gate is open a ScriptWatchdog, made at the first entry, watches from its
+// own thread that no one command holds the game past the bound of a command. What a match costs this game as a whole
+// is the frame meter's to say (FrameMeter); the gate holds each run to what the frame may still cost, and is exhausted
+// as the meter says (Exhaust). Game thread only.
 #include <tcl.h>
 
 #include <algorithm>
@@ -57,6 +51,7 @@
 #include "core/origin.h"
 #include "core/scriptguard/bounds.h"
 #include "core/scriptguard/call.h"
+#include "core/scriptguard/framemeter.h"
 
 namespace core {
 
@@ -80,21 +75,11 @@ struct ScriptTimeLimits {
     // Any evaluation of code from another machine, a downloaded level's load too (less its resources' loading).
     uint32_t networkCallMs = 2000;
     // One run of such code while this game is in a match as a client, but a downloaded level's load (which keeps
-    // networkCallMs), and one run of this machine's code that the match pays for: past it the run stops, the match
-    // is spent and the game leaves it, so that a host gets one stall of the game's frames. The same holds for all the
-    // match pays for in one frame, the engine's work on what it made included. A host's honest line (the demo's "bc"
-    // of its rules and clock) and a level's event take a few milliseconds, loading what they use included.
+    // networkCallMs): past it the run stops, such code is spent and the game leaves the match. A host's honest line
+    // (the demo's "bc" of its rules and clock) and a level's event take a few milliseconds.
     uint32_t matchRunMs = 500;
-    // What all of those may use together, and in a match everything the match pays for: at most networkShareMs of
-    // any networkWindowMs (wall clock), so that a stall every few seconds ends the match as one long stall does (a
-    // run of 0.42 s every 1.6 s passes it within five runs). An honest match charges a few per cent of the game
-    // thread: a level spends a few milliseconds of each frame in its scripts.
-    uint32_t networkShareMs = 2000;
-    uint32_t networkWindowMs = 10000;
-    // What they may use in one frame: past it, what the engine would start of such code (its timed scripts, the
-    // events and state scripts it left; in a match, all it would start of the level's code) waits for the next
-    // frame, and so does the host's next message.
-    uint32_t networkFrameMs = 50;
+    // What the match may cost this game's frames (FrameMeter), whatever does the work.
+    FrameCostLimits frames;
     // What such code may print and log: a burst of outputBurstBytes, and outputBytesPerSecond on (wall clock).
     uint32_t outputBurstBytes = 64u << 10;
     uint32_t outputBytesPerSecond = 16u << 10;
@@ -142,7 +127,7 @@ public:
     // The origin of the code running now.
     Origin Running() const { return running_.empty() ? Origin::ThisMachine : running_.back(); }
     // Whether a run of another machine's code is under way (whoever's code runs within it now), and whether any ran
-    // in this interpreter (or a match charged anything in it).
+    // in this interpreter (or a match was spent in it).
     bool Inside() const { return open_; }
     // Whether the gate guards that global itself: Tcl's variables that hold or find code.
     static bool GuardsVariable(std::string_view name);
@@ -171,7 +156,7 @@ public:
     // joins more substitutions than the bound.
     bool CheckScript(Tcl_Obj* script);
 
-    // Whether the budget of the run under way is spent (its time limit, its share, or a stop of the guard's): an
+    // Whether the budget of the run under way is spent (its time limit, its frame's, or a stop of the guard's): an
     // engine's loop asks as it goes, and fails when it is. Asking beats the watchdog: the loop is not stuck.
     bool BudgetSpent();
     // A level's resources load (a mesh, a map, a texture, a sound): while a downloaded level loads, its call's clock
@@ -190,34 +175,18 @@ public:
     // known.
     std::string HostNote() const;
 
-    // While this game is a client in a match, the level's frame starts runs of this machine's code that the match
-    // pays for (the Tcl manager says which): each is counted as a run of another machine's code is, against the share
-    // and the frame's share, and holds the game at most matchRunMs, past which it stops and the match is spent. It
-    // keeps this machine's rights: nothing of the guard looks at its commands, and it is refused nothing. A run of
-    // another machine's code it sets off is part of it. One at a time, outside any other run.
-    void EnterCharged(std::string label);
-    void LeaveCharged();
-    bool InChargedRun() const { return charged_.open; }
-    // Whether what runs now is paid for by the match this game plays as a client: a run of either origin that the
-    // gate counts (not a downloaded level's load, whose objects are the level's as a local load's are) or the
-    // engine's charged work. An object or controller instance made meanwhile carries that mark (CBase::ChargedToMatch).
-    bool ChargingMatch() const { return inMatch_ && charges_ > 0 && !(open_ && kind_ == Kind::LevelLoad); }
-    // The engine's work on what the match made, timed in runs of consecutive charged items (ChargedWork): an item
-    // begins a run or goes on in it; false once the match's hold on this frame is passed or what it may use is spent,
-    // and the item is left out. Outside a match the work is the level's and nothing is timed.
-    bool ChargeWork();
-    // The run of charged items ends.
-    void EndWork();
-
-    // A frame of the game begins: what such code used in the last one is forgotten.
-    void FrameBegins() { frameUsedUs_ = 0; }
-    // Whether such code used up what it may use in this frame (ScriptTimeLimits::networkFrameMs).
-    bool FrameSpent() const { return frameUsedUs_ >= uint64_t{limits_.networkFrameMs} * 1000; }
-    // Microseconds such code used in the window that ends now.
-    uint64_t ShareUsedUs();
+    // What the frame of a match under way may still cost, as a count of the clock's (ScriptClock::CountedAt): a run
+    // that begins meanwhile stops there, and such code is then spent. ScriptClock::None outside a match's frames.
+    void SetFrameDeadline(uint64_t countedUs, std::string heldText) {
+        frameDeadline_ = countedUs;
+        frameHeldText_ = std::move(heldText);
+    }
 
     bool Exhausted() const { return !exhausted_.empty(); }
     const std::string& ExhaustedReason() const { return exhausted_; }
+    // Such code is spent for that reason (the match's frames cost more than a player bears), unless it was already;
+    // the log says so.
+    void Exhaust(const std::string& reason);
 
     // The game left the match such code came from: from now on it is refused at once, for the reason given, until
     // the next match opens the gate again (Reopen). What it used up stays used up.
@@ -228,13 +197,9 @@ public:
         logged_.erase("\nshut"); // a later match's end is said again
     }
 
-    // Whether the meter of a match this game plays as a client runs (from the match's beginning to the end of the
-    // level it played): one run's hold on a frame is then ScriptTimeLimits::matchRunMs, and the match pays for what
-    // ChargingMatch says. A match begins with its highest share forgotten.
-    void SetInMatch(bool inMatch);
-    // The most the share's window held of what was charged, since the match began (microseconds): what the match
-    // cost this game at its busiest.
-    uint64_t PeakShareUs() const { return peakShareUs_; }
+    // Whether this game plays a match as a client (from the match's beginning to the end of the level it played): one
+    // run's hold on a frame is then ScriptTimeLimits::matchRunMs.
+    void SetInMatch(bool inMatch) { inMatch_ = inMatch; }
 
     // What runs in this machine's own level wrote of the interpreter's variables and namespaces, kept to be put back
     // (keptglobals.h).
@@ -302,24 +267,7 @@ private:
     Tcl_Command CurrentCoroutine(Tcl_Interp* interp) const;
     int RefuseYield(Tcl_Interp* interp);
     int Refuse(const std::string& label);
-    // The time such code used in the window that ends now (ms of Tcl's clock), in microseconds.
-    uint64_t TimeUsed(int64_t nowMs);
-    std::string ShareSpentText() const;
     std::string HeldText(const char* what) const;
-    // What is left of the share at the count `counted`, what the charges open now have cost included; once nothing
-    // is left, such code is spent.
-    uint64_t ShareLeftUs(int64_t nowUs, uint64_t counted);
-    // The accounting: a run or the charged work opens a charge, and what the charges cost is counted once, from the
-    // first that opened to the last that closed, a part as each closes, against the share and the frame's.
-    void OpenCharge(uint64_t counted);
-    void CloseCharge(uint64_t counted, int64_t nowUs, bool account);
-    // What the charges open now have cost up to `counted`, not yet accounted.
-    uint64_t OpenChargesUs(uint64_t counted) const {
-        return charges_ > 0 ? counted - std::min(counted, chargedFrom_) : 0;
-    }
-    // What the match held of this frame, and what such code used of its share, up to `counted`: past matchRunMs (in a
-    // match) or the share, such code is spent, and the log says so.
-    void CheckSpent(uint64_t counted, int64_t nowUs);
 
     Tcl_Interp* interp_;
     const ScriptTimeLimits& limits_;
@@ -351,36 +299,18 @@ private:
     std::vector<Origin> running_;
     Kind kind_ = Kind::Call;
     std::string label_;
-    bool limitedByShare_ = false;
     bool limitedByMatchRun_ = false;
+    bool limitedByFrame_ = false;
     bool inMatch_ = false;
     uint64_t outerCounted_ = 0;
     uint64_t outerTotal_ = 0;
     int loads_ = 0; // resource loads under way that hold the clock
     LogMeter* outerMeter_ = nullptr;
+    // What the frame of a match under way may still cost (SetFrameDeadline), and what a stop there says.
+    uint64_t frameDeadline_ = ~uint64_t{0};
+    std::string frameHeldText_;
 
-    // The run of this machine's code that the match pays for, under way.
-    struct ChargedRun {
-        bool open = false;
-        std::string label;
-        bool limitedByShare = false;
-        bool limitedByHold = false;
-    } charged_;
-    // The charges open now (runs, and the engine's charged work), the clock's count when one last opened the first or
-    // closed (what is counted from), whether the engine's work is one of them, and its items since the hold was last
-    // looked at.
-    int charges_ = 0;
-    uint64_t chargedFrom_ = 0;
-    bool workOpen_ = false;
-    uint32_t workItems_ = 0;
-
-    // Charges: when they ended (ms of Tcl's clock; those that ended in one millisecond are one entry) and what they
-    // cost, the gate's own work included (microseconds).
-    std::deque<std::pair<int64_t, uint64_t>> runs_;
-    uint64_t runsSum_ = 0;
-    uint64_t frameUsedUs_ = 0;
-    uint64_t peakShareUs_ = 0;
-    uint64_t growth_ = 0; // the game's memory grown during them, in bytes
+    uint64_t growth_ = 0; // the game's memory grown during the runs, in bytes
     std::string exhausted_;
     std::string shut_;
     std::set<std::string, std::less<>> logged_;

@@ -14,7 +14,7 @@
 // holds them, past the traces a read would run (those would run this machine's scripts where the guard looks): a
 // variable this machine's scripts trace is kept as any other, and their traces see it put back. What the engine
 // watches itself (the settings, undone at once by their owner) and an array traced as an array are left alone. A run
-// pays for what it keeps, in the time it is charged. Game thread only.
+// pays for what it keeps, in its own time. Game thread only.
 #include <tcl.h>
 
 #include <functional>
