@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1162,6 +1163,69 @@ TEST_F(DemoMenu, TheNetworkPageListsEveryGameHostedOnOneMachine) {
         EXPECT_EQ(Label(row + "/level"), "Demo valley");
         EXPECT_EQ(Label(row + "/players"), std::to_string(i + 1) + "/4");
         EXPECT_EQ(Label(row + "/type"), "DM");
+    }
+}
+
+// Left alone for 45 seconds, the menu plays the demo mission; whatever the player does starts the 45 seconds again,
+// on any page and over a question: keys (the arrows, Tab, Escape, a character typed into a field, the arrows in a
+// question box), a mouse button pressed on a button or beside one, the pointer moved. Something every 5 s for a
+// minute never plays the mission, which comes 45 s after the last of it.
+TEST_F(DemoMenu, TheMenuPlaysTheMissionFortyFiveSecondsAfterThePlayersLastInput) {
+    ASSERT_TRUE(menu->Init());
+    Ok("proc StartMission {} {lappend ::log mission}");
+    // The pointer beside the buttons, away from every element but the root.
+    backend->MoveMouse(-10000, -10000);
+    backend->MoveMouse(40, 40);
+    Frame();
+    struct Input {
+        const char* what;
+        std::string setup;
+        std::function<void(int)> act; // the nth time
+    };
+    const std::string name = "/sys/menumgr2/root/profiles/name";
+    const Input inputs[] = {
+        {"nothing", "ShowPage main", [](int) {}},
+        {"the arrows", "ShowPage main", [&](int n) { Key(n % 2 == 0 ? Down : Up); }},
+        {"Tab", "ShowPage main", [&](int) { Key(9); }},
+        {"Escape", "ShowPage options", [&](int) { Key(Escape); }},
+        {"a character typed", "ShowPage profiles; " + name + ".cleartext", [&](int) { Type("a"); }},
+        {"the arrows in a question", "ShowPage main; Ask {Go on?} {}", [&](int n) { Key(n % 2 == 0 ? Left : Right); }},
+        {"the left button beside the buttons", "ShowPage main",
+         [&](int) {
+             backend->SetMouseButton(0, true);
+             Frame();
+             backend->SetMouseButton(0, false);
+         }},
+        {"the right button", "ShowPage main",
+         [&](int) {
+             backend->SetMouseButton(1, true);
+             Frame();
+             backend->SetMouseButton(1, false);
+         }},
+        {"the pointer", "ShowPage main", [&](int n) { backend->MoveMouse(n % 2 == 0 ? 3 : -3, 2); }},
+    };
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(in.what);
+        Ok(in.setup + "; PlayerActive");
+        Frame();
+        ClearLog();
+        for (int n = 0; n < 12; ++n) {
+            in.act(n);
+            Frame();
+            Frame(4980);
+        }
+        if (std::string(in.what) == "nothing") {
+            EXPECT_EQ(Events(), "mission");
+            continue;
+        }
+        // The last input came at most 5 s before the minute ended.
+        EXPECT_EQ(Events(), "");
+        Frame(39000);
+        EXPECT_EQ(Events(), "") << "45 s have not passed since the last input";
+        Frame(6000);
+        EXPECT_EQ(Events(), "mission");
+        if (Ok("set ::asking") == "1")
+            Ok("Answer 0");
     }
 }
 
