@@ -1,12 +1,10 @@
 // The script commands of the network manager "/sys/netmgr".
 #include <string>
-#include <vector>
 
 #include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "net/discovery.h"
 #include "net/netmgr.h"
-#include "platform/net/socket.h"
 
 namespace net {
 namespace netmgr_cmds {
@@ -23,20 +21,6 @@ bool CmdSearchServers(core::CBase* o, core::CCommandPrototype* p) {
 // The server search the list commands read.
 ServerSearch* SearchOf(core::CBase* o, core::CCommandPrototype*) {
     return &core::Self<CNetMgr>(o)->Search();
-}
-
-// The address ("192.168.1.20:34856") of the located server at that place in the list "getservers" gives, by which the
-// game is joined ("setmultiplay i"): each server is one, whatever it calls itself. Empty past the list.
-bool CmdGetServerAddress(core::CBase* o, core::CCommandPrototype* p) {
-    const std::vector<ServerInfo>& servers = core::Self<CNetMgr>(o)->Search().Servers();
-    const int32_t index = p->ArgInt(0);
-    std::string text;
-    if (index >= 0 && static_cast<size_t>(index) < servers.size()) {
-        const platform::net::Endpoint& at = servers[static_cast<size_t>(index)].address;
-        text = platform::net::FormatAddress(at.address) + ":" + std::to_string(at.port);
-    }
-    p->SetResultString(0, text);
-    return true;
 }
 
 bool CmdGetPlayerId(core::CBase* o, core::CCommandPrototype* p) {
@@ -76,7 +60,6 @@ core::CommandTable CNetMgr::Commands() {
         {"searchservers", "v:b", "SRCH", netmgr_cmds::CmdSearchServers, "searchservers bool", OtherMachines},
         {"getservers", "s:v", "GSVS", core::On<&netmgr_cmds::SearchOf>::CallText<&ServerSearch::ListText>,
          "string searchservers", Open},
-        {"getserveraddress", "s:i", "GSVA", netmgr_cmds::CmdGetServerAddress, "'string' getserveraddress index", Open},
         {"getplayername", "s:v", "GPNM", core::Get<&CNetMgr::playerName, core::Text>, "string getplayername", Open},
         {"setplayername", "v:s", "SPNM", core::Set<&CNetMgr::playerName, core::Text>, "setplayername string",
          PlayersName},

@@ -238,18 +238,14 @@ uint32_t CNetServer::ConnectedCount() const {
     return count;
 }
 
-bool CNetServer::SetClientMax(int32_t count) {
+// A count past the slots opens them all, as a count set before the start does: a level written for a bigger match
+// is played with the players this host allows.
+void CNetServer::SetClientMax(int32_t count) {
     const uint32_t wanted = static_cast<uint32_t>(count) & 0xFFu;
-    if (count < 0)
-        return false;
-    if (!slotsMade_) {
+    if (!slotsMade_)
         keptClientMax_ = wanted;
-        return true;
-    }
-    if (wanted > slots_.size())
-        return false;
-    clientMax_ = wanted;
-    return true;
+    else
+        clientMax_ = std::min<uint32_t>(wanted, static_cast<uint32_t>(slots_.size()));
 }
 
 // ---- the frame ----
@@ -560,7 +556,8 @@ ServerAnnouncement CNetServer::Announcement() const {
         a.levelDescription = net->levelDescription;
         a.serverName = net->serverName;
     }
-    a.slots = static_cast<uint8_t>(slots_.size());
+    // The places offered are the slots open to new clients ("setclientmax"), not all that Init made.
+    a.slots = static_cast<uint8_t>(clientMax_);
     a.clients = static_cast<uint8_t>(ConnectedCount());
     a.gamePort = gamePort_;
     return a;
@@ -619,26 +616,21 @@ bool CNetServer::BelongsToSlot(size_t index, uint32_t handle) const {
     return ship != nullptr && object != nullptr && IsDescendantOrSelf(object, ship);
 }
 
-// Names are told apart as the players read them in the scores: "Ace" is "ace". A second name takes a number, within
-// the characters a name has on the wire, so that every machine shows the same one.
+// A name is taken when another player has it already, letter for letter ("Ace" and "ace" are two names). A second
+// name takes a number, within the characters a name has on the wire, so that every machine shows the same one.
 std::string CNetServer::MakeUniqueName(const std::string& requested) const {
-    const auto folded = [](std::string name) {
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        return name;
-    };
     std::vector<std::string> taken;
     if (auto* own = dynamic_cast<CNetPlayer*>(HostShip()))
-        taken.push_back(folded(own->playerName));
+        taken.push_back(own->playerName);
     for (size_t i = 0; i < slots_.size(); ++i) {
         const int32_t state = slots_[i]->connection->state;
         if (state != CONN_CONNECTED && state != CONN_FILE_TRANSFER)
             continue;
         if (auto* ship = dynamic_cast<CNetPlayer*>(SlotShip(i)))
-            taken.push_back(folded(ship->playerName));
+            taken.push_back(ship->playerName);
     }
     const auto isTaken = [&](const std::string& name) {
-        return std::find(taken.begin(), taken.end(), folded(name)) != taken.end();
+        return std::find(taken.begin(), taken.end(), name) != taken.end();
     };
     const std::string name = MatchPlayerName(requested);
     if (!isTaken(name))

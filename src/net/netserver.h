@@ -116,10 +116,10 @@ public:
     bool RemoveSyncObject(uint32_t handle);
     std::string MakeUniqueName(const std::string& requested) const;
 
-    // "setclientmax": the argument's low 8 bits; refused (false) above the slots Init made, or for a negative count.
-    // Before the slots exist (a hosted level's main script runs before the server starts) the count is kept for
+    // "setclientmax": the slots open to new clients, the argument's low 8 bits (-1 is 255), held to the slots Init
+    // made. Before the slots exist (a hosted level's main script runs before the server starts) the count is kept for
     // Init, which holds it to the slots it makes; an Exit forgets it.
-    bool SetClientMax(int32_t count);
+    void SetClientMax(int32_t count);
     // Slots with a connection (connected or downloading).
     uint32_t ConnectedCount() const;
     size_t SlotCount() const { return slots_.size(); }

@@ -52,7 +52,7 @@ core::CommandTable CNetServer::Commands() {
     // it hosts and how many: the server's start and its exit put both back. Whether this machine serves is its own.
     static const core::CommandDef rows[] = {
         {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING", Open},
-        {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT", Open},
+        {"setclientmax", "v:i", "SCLM", core::Call<&CNetServer::SetClientMax>, "setclientmax INT", Open},
         {"getclientnum", "i:v", "GCLN", core::Call<&CNetServer::ConnectedCount>, "getclientnum", Open},
         {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'", Open},
         {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'", Open},

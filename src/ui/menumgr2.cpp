@@ -338,8 +338,6 @@ bool CMenuMgr2::TickFrame() {
     // A menu whose script left no element has no root: it draws nothing and fires nothing.
     media::CInputMgr* input = media::GetInputMgr();
     media::CInputDevice* device = input != nullptr ? input->Device() : nullptr;
-    // Attract mode waits for a player who does nothing: any input restarts the idle time.
-    bool active = device != nullptr && DeviceActive(*device);
     if (Root() != nullptr && device != nullptr) {
         // The cursor runs over the back buffer's pixels; the menu lives in its 800 x 600 space at every
         // resolution, so the pointer reaches every edge of it and stays on the screen.
@@ -372,7 +370,6 @@ bool CMenuMgr2::TickFrame() {
             rightButtonDown = false;
         }
         if (p.x != lastPointer_.x || p.y != lastPointer_.y) {
-            active = true;
             DispatchMouse(MouseEvent::Move, p);
             lastPointer_ = p;
         }
@@ -384,7 +381,6 @@ bool CMenuMgr2::TickFrame() {
     if (input != nullptr) {
         app::KeyEvent event;
         while (input->PopKeyEvent(event)) {
-            active = true;
             const bool focused = KeyFocus() != nullptr;
             if (Root() != nullptr)
                 DispatchKey(event);
@@ -400,8 +396,8 @@ bool CMenuMgr2::TickFrame() {
         sound->UpdateSound(nullptr, dt, 1.0f);
         soundAccumulator_ = 0;
     }
-    if (active)
-        RestartIdleTimer();
+    // The idle time runs from the last "setattractmode" with true, or from the last attract mode: a menu that waits
+    // for a player who does nothing restarts it on the input it hears of.
     if (attractMode && IdleMs() >= AttractModeMs) {
         FireEvent("playattractmode");
         lastTime_ = 0;
@@ -434,22 +430,6 @@ void CMenuMgr2::QueuePadKeys(media::CInputMgr& input, const media::CInputDevice&
         if (device.buttons[w] != 0 && device.prevButtons[w] == 0)
             input.PushKeyEvent(app::KeyEvent{k.key, 0, 0, 0});
     }
-}
-
-bool CMenuMgr2::DeviceActive(const media::CInputDevice& device) {
-    for (uint8_t key : device.keys)
-        if ((key & 0x80) != 0)
-            return true;
-    for (size_t i = 0; i < device.buttons.size(); ++i)
-        if (device.buttons[i] != 0 || device.prevButtons[i] != 0)
-            return true;
-    // A stick pushed well past its dead zone; a mouse's axes are its movements, which the pointer shows.
-    const media::InputDeviceInfo* current = device.Current();
-    if (current != nullptr && current->kind == media::InputDeviceKind::Controller)
-        for (int16_t axis : device.axes)
-            if (axis > 16000 || axis < -16000)
-                return true;
-    return false;
 }
 
 void CMenuMgr2::DrawFrame() {

@@ -64,10 +64,10 @@ public:
     // can come well after it, and a double click is told by the time between two presses); the menu time now
     // outside such a hand-out.
     uint32_t ClickTimeMs() const { return clickTimeMs_ >= 0 ? static_cast<uint32_t>(clickTimeMs_) : GetTimeMs(); }
-    // Starts the attract-mode idle time afresh. The menu's clock itself runs on, so the frame time, the timed
-    // scripts and double clicks are not disturbed.
+    // Starts the attract-mode idle time afresh ("setattractmode" with true). The menu's clock itself runs on, so the
+    // frame time, the timed scripts and double clicks are not disturbed.
     void RestartIdleTimer() { idleStartMs_ = GetTimeMs(); }
-    // Milliseconds since the last input or restart of the idle time.
+    // Milliseconds since the idle time last started.
     uint32_t IdleMs() const { return GetTimeMs() - idleStartMs_; }
     // The font of that name, loaded on first use; the render device's system font when it cannot be loaded.
     render::CBitmapFont* GetFont(const std::string& name);
@@ -135,8 +135,6 @@ private:
     // A game controller drives the menus as the keyboard does: its first hat as the arrow keys, its first button
     // as Enter and its second as Escape, each press queued as a key press; they are no mouse buttons then.
     static void QueuePadKeys(media::CInputMgr& input, const media::CInputDevice& device);
-    // Whether the player is doing anything this frame: a key or button held or changed, a pad's stick pushed.
-    static bool DeviceActive(const media::CInputDevice& device);
     void DrawFrame();
 
     app::CTimer timer_;

@@ -340,12 +340,14 @@ TEST_F(GameSession, AShipWhosePilotLeftIsGoneFromTheLevelOnEveryMachine) {
 }
 
 // Every machine names a player alike and no two alike: a name is what the spawn message carries (127 characters at
-// most), blanks alone name nobody (the name's default stands for them), and a name taken already, whatever the case
-// of its letters, takes a number within the same 127 characters. Each batch joins while the one before has left.
-TEST_F(GameSession, NamesStayUniqueAsThePlayersReadThemWithinWhatAMatchCarries) {
+// most), blanks alone name nobody (the name's default stands for them), and a name another player has already, letter
+// for letter, takes a number within the same 127 characters. The case of a letter counts: "ClientPilot" and
+// "clientpilot" are two names. Each batch joins while the one before has left; the host is "host".
+TEST_F(GameSession, NamesStayUniqueLetterForLetterWithinWhatAMatchCarries) {
     const std::string y127(127, 'y');
     const std::vector<std::vector<std::pair<std::string, std::string>>> batches = {
-        {{"HOST", "HOST#2"}, {"   ", "player"}, {"PLAYER", "PLAYER#2"}},
+        {{"host", "host#2"}, {"HOST", "HOST"}, {"   ", "player"}},
+        {{"ClientPilot", "ClientPilot"}, {"clientpilot", "clientpilot"}, {"ClientPilot", "ClientPilot#2"}},
         {{std::string(200, 'y'), y127}, {y127, y127.substr(0, 125) + "#2"}, {y127, y127.substr(0, 125) + "#3"}},
     };
     for (const auto& batch : batches) {
@@ -1712,10 +1714,18 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
     }
 }
 
+// "setclientmax" opens as many of the three slots as the argument's low 8 bits say (-1 is 255), all of them for a
+// count past them; the clients beyond are refused.
 TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {
     EXPECT_EQ(Ok("/sys/netsvr.getclientnum"), "0");
-    Err("/sys/netsvr.setclientmax 9"); // past the three slots
-    Ok("/sys/netsvr.setclientmax 1");
+    const struct {
+        const char* count;
+        uint32_t open;
+    } counts[] = {{"9", 3}, {"-1", 3}, {"257", 1}, {"256", 0}, {"2", 2}, {"1", 1}};
+    for (const auto& row : counts) {
+        Ok(std::string("/sys/netsvr.setclientmax ") + row.count);
+        EXPECT_EQ(server->MaxClients(), row.open) << row.count;
+    }
     auto one = Peer();
     auto two = Peer();
     std::vector<NetMessage> refusal = Drain(*two);
@@ -1744,7 +1754,7 @@ TEST_F(GameSession, AClientCountSetBeforeTheServerStartsIsKeptForItsStart) {
     const struct Row {
         const char* count;
         uint32_t open; // slots open to new clients once the server has started
-    } rows[] = {{"2", 2}, {"0", 0}, {"258", 2}, {"9", 3}};
+    } rows[] = {{"2", 2}, {"0", 0}, {"258", 2}, {"9", 3}, {"-1", 3}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.count);
         server->Exit();
@@ -1754,7 +1764,6 @@ TEST_F(GameSession, AClientCountSetBeforeTheServerStartsIsKeptForItsStart) {
         EXPECT_EQ(server->MaxClients(), row.open);
     }
     server->Exit();
-    Err("/sys/netsvr.setclientmax -1");
     Ok("/sys/netsvr.setclientmax 1");
     server->Exit();
     ASSERT_TRUE(server->Init());
@@ -1767,6 +1776,69 @@ TEST_F(GameSession, AClientCountSetBeforeTheServerStartsIsKeptForItsStart) {
     auto two = Peer();
     EXPECT_EQ(Types(Drain(*two)), (std::vector<uint32_t>{net::NETMSG_SERVER_FULL, net::NETMSG_DISCONNECT}));
     EXPECT_EQ(Ok("/sys/netsvr.getclientnum"), "1");
+}
+
+// The search lists each server once, in the order the servers first answered: two games of one name on this
+// machine are two entries, each with its own places, and the host offers the places "setclientmax" opened (the client
+// slots and its own). "setmultiplay c" chooses a game by its place in the list, and the client joins that game.
+TEST_F(GameSession, TheSearchListsEachServerWithItsOpenPlacesAndTheChosenOneIsJoined) {
+    Ok("/sys/netsvr.setclientmax 1");
+    mgr->discoveryTarget = {0x7FFFFFFF, net::DiscoveryPort};
+    // Another game of the same name on this machine, listening on a port of its own.
+    std::string error;
+    auto otherGame = network->Listen({platform::net::LoopbackAddress, 0}, 1, error);
+    ASSERT_NE(otherGame, nullptr) << error;
+    net::DiscoveryResponder other;
+    ASSERT_TRUE(other.Open(*network, net::DiscoveryPort, error)) << error;
+    net::ServerAnnouncement announced;
+    announced.gameType = "TDM";
+    announced.serverName = mgr->serverName;
+    announced.slots = 3;
+    announced.gamePort = otherGame->Local().port;
+    Ok("/sys/netmgr.searchservers 1");
+    for (int step = 0; step < 100 && mgr->Search().Servers().size() < 2; ++step) {
+        mgr->UpdateIdle();
+        server->Update(0.01f);
+        other.Poll(announced);
+        clock.Advance(10);
+    }
+    const std::vector<net::ServerInfo>& servers = mgr->Search().Servers();
+    ASSERT_EQ(servers.size(), 2u);
+    EXPECT_EQ(servers[0].serverName, servers[1].serverName);
+    const size_t host = servers[0].address.port == server->GamePort() ? 0 : 1;
+    ASSERT_EQ(servers[host].address.port, server->GamePort());
+    EXPECT_EQ(servers[host].maxPlayers, 2) << "one client slot open, and the host's place";
+    EXPECT_EQ(servers[host].players, 1);
+    EXPECT_EQ(servers[1 - host].maxPlayers, 4);
+    // Both answer again: each keeps its entry.
+    for (int step = 0; step < 60; ++step) {
+        mgr->UpdateIdle();
+        server->Update(0.01f);
+        other.Poll(announced);
+        clock.Advance(10);
+    }
+    ASSERT_EQ(servers.size(), 2u);
+    EXPECT_EQ(servers[host].address.port, server->GamePort());
+
+    // The other game, chosen by its place, is the one joined; then the host's.
+    const auto join = [&](size_t place) {
+        Ok("/sys/netmgr.setmultiplay c " + std::to_string(place) + " 0");
+        int32_t index = 0;
+        uint32_t address = 0;
+        uint16_t port = 0;
+        mgr->GetChosenServer(index, address, port);
+        return client->Connect(index, address, port);
+    };
+    ASSERT_TRUE(join(1 - host));
+    platform::net::NetStatus status = platform::net::NetStatus::Ok;
+    EXPECT_NE(otherGame->Accept(status), nullptr) << "the other game";
+    server->Update(0.01f);
+    EXPECT_EQ(server->ConnectedCount(), 0u);
+    client->Disconnect();
+    ASSERT_TRUE(join(host));
+    server->Update(0.01f);
+    EXPECT_EQ(server->ConnectedCount(), 1u) << "the host's game";
+    EXPECT_EQ(otherGame->Accept(status), nullptr);
 }
 
 // A client that loses the server shows why for five seconds, then leaves the level: a host that ends its match (its

@@ -357,10 +357,9 @@ TEST_F(NetManager, TheSearchFindsAServerOfTheLoopbackAndListsIt) {
     }
     EXPECT_EQ(Ok("llength [split [/sys/netmgr.getservers] \\xff]"), "8"); // seven fields and what follows
     EXPECT_EQ(Ok("lrange [split [/sys/netmgr.getservers] \\xff] 0 3"), "0 {[DM] canyon} 5.24 hall");
-    // The server is known by its address, with the game port it answered: "setmultiplay i" joins it there.
-    EXPECT_EQ(Ok("/sys/netmgr.getserveraddress 0"), "127.0.0.1:5000");
-    EXPECT_EQ(Ok("/sys/netmgr.getserveraddress 1"), "");
-    EXPECT_EQ(Ok("/sys/netmgr.getserveraddress -1"), "");
+    // The scripts know a server by its place in the list ("setmultiplay c"); its address is the engine's.
+    ASSERT_EQ(mgr->Search().Servers().size(), 1u);
+    EXPECT_EQ(mgr->Search().Servers()[0].address, (platform::net::Endpoint{platform::net::LoopbackAddress, 5000}));
     Ok("/sys/netmgr.searchservers 0");
     EXPECT_FALSE(mgr->Search().IsRunning());
 }

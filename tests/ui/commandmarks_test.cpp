@@ -266,8 +266,8 @@ const Marked List[] = {
     {"cfeeler", "", "setdist", ""},
     {"cconfiginfo", "", "", "readscript:files writescript:settings"},
     {"cnetmgr",
-     "bc getleveldesc getplayerid getplayername getplayernameid getplayerobjid getserveraddress getservername "
-     "getservers isserver setleveldesc setservername",
+     "bc getleveldesc getplayerid getplayername getplayernameid getplayerobjid getservername getservers isserver "
+     "setleveldesc setservername",
      "", "searchservers:peers setmultiplay:role setplayername:name"},
     {"cbasewindow", "", "setbackcolor setbacktex setbacktexrect setpos setsize show", ""},
     {"ctextwindow", "", "print setfade setlines setshow settextcolor", ""},

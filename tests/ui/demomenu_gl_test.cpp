@@ -136,7 +136,6 @@ TEST_F(DemoMenuGl, TheNetworkPageShowsTheServerFoundReadably) {
     Ok("set ::NETMGR /fake/net");
     Ok("proc /fake/net.searchservers {on} {}");
     Ok(R"(proc /fake/net.getservers {} {return "0\xff\[DM\] Demo valley\xff5.24\xffmatch\xff3ms \xff1\xff4\xff"})");
-    Ok("proc /fake/net.getserveraddress {i} {expr {$i == 0 ? {10.0.0.5:34856} : {}}}");
     Ok("ShowPage network");
     menu->serverListChanged = true;
     menu->TickFrame();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -879,7 +880,6 @@ TEST_F(DemoMenu, TheNetworkPageSearchesListsJoinsAndHosts) {
     Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}; set ::found {}");
     Ok("proc /fake/net.searchservers {on} {lappend ::asked search$on}");
     Ok("proc /fake/net.getservers {} {return $::found}");
-    Ok("proc /fake/net.getserveraddress {i} {expr {$i == 0 ? {10.0.0.5:34856} : {}}}");
     Ok("proc /fake/net.setmultiplay {how a b} {lappend ::asked [list $how $a $b]}");
     Ok("ShowPage network");
     EXPECT_EQ(Ok("set ::asked"), "search1");
@@ -895,7 +895,7 @@ TEST_F(DemoMenu, TheNetworkPageSearchesListsJoinsAndHosts) {
     Key(Up);
     EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server0");
     Key(Enter);
-    EXPECT_EQ(Ok("lindex $::asked end"), "i 167772165 8923136") << "the game's address, 10.0.0.5:34856";
+    EXPECT_EQ(Ok("lindex $::asked end"), "c 0 0") << "the first game of the list, with ship 0";
     EXPECT_TRUE(gm->LeaveMenuRequested());
 
     Ok("set ::asked {}");
@@ -993,37 +993,36 @@ TEST_F(DemoMenu, TheNetworkPageNamesThePilotAfterTheProfileAndKeepsWhatIsTyped) 
     EXPECT_EQ(Ok("set ::asked"), "s");
 }
 
-// While the list of games found changes (another game hosted meanwhile, one gone, one back), every game listed keeps
-// its row and a new one goes below: the focus stays on the game the player chose, and Enter or a click joins the game
-// its row shows, at its address. A game is one server, known by its address: two games of the same name and level are
-// two rows, each with its own players, whatever order the network manager lists them in. A game that stopped
-// answering keeps its row and is not joined. The status line says what the page is doing, and after a failed join
-// (its box said why) which game was not joined, until the count of games that answer changes. A join is tried before
-// the menu's next frame, and one that works leaves the menu: a next frame means it failed.
-TEST_F(DemoMenu, TheNetworkPageKeepsEachGameInItsRowAndNamesAGameNotJoined) {
+// The Network page's rows are the network manager's list of games found, row for entry: the list keeps one entry per
+// server (its answers update the entry in place), in the order the servers first answered, and a server silent for
+// 3 s leaves it. Two games of the same name and level are two rows, each with its own players, while other games come
+// and go; Enter or a click joins the game of its row, by its place in the list ("setmultiplay c"). The focus stays on
+// its row, and goes to the last row left when its row is gone. The status line says what the page is doing, and after
+// a failed join (its box said why, and the search began anew with an empty list) which game was not joined, until the
+// count of games found changes. A join is tried before the menu's next frame, and one that works leaves the menu: a
+// next frame means it failed.
+TEST_F(DemoMenu, TheNetworkPageShowsEachGameOfTheListInItsRowAndJoinsTheRowsGame) {
     Ok("create cgamemgr /sys/gamemgr");
     ASSERT_TRUE(menu->Init());
-    Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}; set ::found {}; set ::addresses {}");
+    Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}; set ::found {}");
     Ok("set ::CFG_NET_PLAYERNAME ace");
     Ok("proc /fake/net.searchservers {on} {}");
     Ok("proc /fake/net.getservers {} {return $::found}");
-    Ok("proc /fake/net.getserveraddress {i} {lindex $::addresses $i}");
     Ok("proc /fake/net.setmultiplay {how a b} {lappend ::asked [list $how $a $b]}");
     struct Game {
-        const char* name;
+        std::string name;
         int players;
-        const char* address;
     };
-    // The network manager's list: per game its index, "[DM] level", version, name, ping, players and most players;
-    // and each game's address.
+    // The network manager's list, and what it hands the page: per game its place, "[DM] level", version, name,
+    // ping, players and most players.
+    std::vector<Game> list;
     const auto find = [&](const std::vector<Game>& games) {
-        std::string list, addresses;
-        for (size_t i = 0; i < games.size(); ++i) {
-            list += std::to_string(i) + "\\xff\\[DM\\] Demo valley\\xff5.24\\xff" + games[i].name + "\\xff3ms\\xff" +
+        list = games;
+        std::string text;
+        for (size_t i = 0; i < games.size(); ++i)
+            text += std::to_string(i) + "\\xff\\[DM\\] Demo valley\\xff5.24\\xff" + games[i].name + "\\xff3ms\\xff" +
                     std::to_string(games[i].players) + "\\xff4\\xff";
-            addresses += std::string(" ") + games[i].address;
-        }
-        Ok("set ::found \"" + list + "\"; set ::addresses {" + addresses + "}");
+        Ok("set ::found \"" + text + "\"");
         menu->serverListChanged = true;
         Frame();
     };
@@ -1035,58 +1034,59 @@ TEST_F(DemoMenu, TheNetworkPageKeepsEachGameInItsRowAndNamesAGameNotJoined) {
                                 Label("network/server" + std::to_string(i) + "/players"));
         return shown;
     };
-    // The addresses, and what "setmultiplay i" is given for each: the address as a signed integer, the port times 256.
-    const char* hallAt = "192.168.1.20:34856";
-    const char* yardAt = "192.168.1.21:34856";
-    const char* dockAt = "192.168.1.22:34856";
-    const char* hall2At = "192.168.1.20:34857";
-    const std::string joinHall = "i -1062731500 8923136", joinYard = "i -1062731499 8923136",
-                      joinHall2 = "i -1062731500 8923392";
+    // The game the page asked to join last: the list's entry at the place it gave.
+    const auto joined = [&] {
+        const std::string asked = Ok("lindex $::asked end");
+        if (!asked.starts_with("c ") || !asked.ends_with(" 0"))
+            return "asked " + asked;
+        const size_t place = std::stoul(asked.substr(2));
+        return place < list.size() ? list[place].name + " " + std::to_string(list[place].players) : "nothing";
+    };
+    const std::string row = "/sys/menumgr2/root/network/server";
     Ok("ShowPage network");
-    find({{"hall", 1, hallAt}, {"yard", 1, yardAt}});
+    find({{"hall", 1}, {"yard", 1}});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 1/4", "yard 1/4"}));
     Key(Up);
-    ASSERT_EQ(Focused(), "/sys/menumgr2/root/network/server1");
-    find({{"yard", 1, yardAt}, {"dock", 1, dockAt}});
-    EXPECT_EQ(rows(), (std::vector<std::string>{"hall -", "yard 1/4", "dock 1/4"}));
-    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server1") << "the focus stays on the game chosen";
-    EXPECT_EQ(Label("network/status"), "2 games found");
-    find({{"yard", 2, yardAt}, {"dock", 1, dockAt}, {"hall", 1, hallAt}});
-    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 1/4", "yard 2/4", "dock 1/4"}));
-    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server1");
+    ASSERT_EQ(Focused(), row + "1");
+    // A second game called hall, of the same level, on another port of hall's machine: a row of its own, below.
+    find({{"hall", 1}, {"yard", 1}, {"hall", 3}});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 1/4", "yard 1/4", "hall 3/4"}));
     EXPECT_EQ(Label("network/status"), "3 games found");
+    find({{"hall", 2}, {"yard", 1}, {"hall", 3}});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 2/4", "yard 1/4", "hall 3/4"})) << "each hall its own players";
+    // Yard stops answering and leaves the list: the second hall moves up, with its players.
+    find({{"hall", 2}, {"hall", 3}});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 2/4", "hall 3/4"}));
+    EXPECT_EQ(Label("network/status"), "2 games found");
+    EXPECT_EQ(Focused(), row + "1") << "the focus stays on its row";
     Key(Enter);
-    EXPECT_EQ(Ok("set ::asked"), "{" + joinYard + "}");
-    EXPECT_EQ(Label("network/status"), "Joining yard...");
+    EXPECT_EQ(joined(), "hall 3") << "the game its row shows";
+    EXPECT_EQ(Label("network/status"), "Joining hall...");
+    // The failed join began the search anew: the list is empty, and fills again as the servers answer.
+    Ok("set ::found {}");
     Frame();
-    EXPECT_EQ(Label("network/status"), "Could not join yard.");
-    find({{"yard", 2, yardAt}, {"dock", 1, dockAt}, {"hall", 1, hallAt}});
-    EXPECT_EQ(Label("network/status"), "Could not join yard.") << "the same count of games";
-    Click("/sys/menumgr2/root/network/server0");
-    EXPECT_EQ(Ok("lindex $::asked end"), joinHall);
+    EXPECT_EQ(rows(), std::vector<std::string>{});
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/refresh") << "its row is gone";
+    EXPECT_EQ(Label("network/status"), "Could not join hall.");
+    find({{"hall", 3}, {"hall", 2}});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 3/4", "hall 2/4"}));
+    EXPECT_EQ(Label("network/status"), "Could not join hall.") << "the same count of games";
+    Click(row + "1");
+    EXPECT_EQ(joined(), "hall 2");
     Frame();
     EXPECT_EQ(Label("network/status"), "Could not join hall.");
-    find({{"yard", 2, yardAt}});
-    EXPECT_EQ(Label("network/status"), "1 game found");
-    Ok("set ::asked {}");
-    Click("/sys/menumgr2/root/network/server2");
-    EXPECT_EQ(Ok("set ::asked"), "");
-    EXPECT_EQ(Label("network/status"), "dock does not answer now.");
-    find({{"yard", 2, yardAt}, {"dock", 1, dockAt}});
-    EXPECT_EQ(Label("network/status"), "2 games found");
-
-    // A second game called hall, of the same level, on another port of hall's machine: a row of its own. When the
-    // first hall stops answering, its row shows "-" and the second keeps its players; back, listed after the second,
-    // the first takes its own row again. Before, the rows went by name and level, and the two swapped their players.
-    find({{"yard", 2, yardAt}, {"hall", 1, hallAt}, {"hall", 3, hall2At}});
-    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 1/4", "yard 2/4", "dock -", "hall 3/4"}));
-    find({{"yard", 2, yardAt}, {"hall", 3, hall2At}});
-    EXPECT_EQ(rows(), (std::vector<std::string>{"hall -", "yard 2/4", "dock -", "hall 3/4"}));
-    find({{"yard", 2, yardAt}, {"hall", 3, hall2At}, {"hall", 2, hallAt}});
-    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 2/4", "yard 2/4", "dock -", "hall 3/4"}));
-    Click("/sys/menumgr2/root/network/server3");
-    EXPECT_EQ(Ok("lindex $::asked end"), joinHall2) << "the second hall, at its own port";
-    Click("/sys/menumgr2/root/network/server0");
-    EXPECT_EQ(Ok("lindex $::asked end"), joinHall);
+    find({{"hall", 3}, {"hall", 2}, {"dock", 1}});
+    EXPECT_EQ(Label("network/status"), "3 games found");
+    Click(row + "2");
+    EXPECT_EQ(joined(), "dock 1");
+    Frame();
+    // Dock leaves while its row has the focus: the focus goes to the last row left.
+    find({{"hall", 3}, {"hall", 4}});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 3/4", "hall 4/4"}));
+    EXPECT_EQ(Focused(), row + "1");
+    Click(row + "0");
+    EXPECT_EQ(joined(), "hall 3");
+    Frame();
 
     // An address joined: the same.
     Ok("/sys/menumgr2/root/network/address.cleartext");
@@ -1140,16 +1140,10 @@ TEST_F(DemoMenu, TheNetworkPageListsEveryGameHostedOnOneMachine) {
             quoted += c;
     }
 
-    // Each game's address, as the network manager gives it for its place in the list.
-    std::string addresses;
-    for (const net::ServerInfo& server : search.Servers())
-        addresses += " 127.0.0.1:" + std::to_string(server.address.port);
-
     ASSERT_TRUE(menu->Init());
     Ok("set ::NETMGR /fake/net");
     Ok("proc /fake/net.searchservers {on} {}");
     Ok("proc /fake/net.getservers {} {return $::found}");
-    Ok("proc /fake/net.getserveraddress {i} {lindex {" + addresses + "} $i}");
     Ok("set ::found \"" + quoted + "\"");
     Ok("ShowPage network");
     menu->serverListChanged = true;
@@ -1162,6 +1156,69 @@ TEST_F(DemoMenu, TheNetworkPageListsEveryGameHostedOnOneMachine) {
         EXPECT_EQ(Label(row + "/level"), "Demo valley");
         EXPECT_EQ(Label(row + "/players"), std::to_string(i + 1) + "/4");
         EXPECT_EQ(Label(row + "/type"), "DM");
+    }
+}
+
+// Left alone for 45 seconds, the menu plays the demo mission; whatever the player does starts the 45 seconds again,
+// on any page and over a question: keys (the arrows, Tab, Escape, a character typed into a field, the arrows in a
+// question box), a mouse button pressed on a button or beside one, the pointer moved. Something every 5 s for a
+// minute never plays the mission, which comes 45 s after the last of it.
+TEST_F(DemoMenu, TheMenuPlaysTheMissionFortyFiveSecondsAfterThePlayersLastInput) {
+    ASSERT_TRUE(menu->Init());
+    Ok("proc StartMission {} {lappend ::log mission}");
+    // The pointer beside the buttons, away from every element but the root.
+    backend->MoveMouse(-10000, -10000);
+    backend->MoveMouse(40, 40);
+    Frame();
+    struct Input {
+        const char* what;
+        std::string setup;
+        std::function<void(int)> act; // the nth time
+    };
+    const std::string name = "/sys/menumgr2/root/profiles/name";
+    const Input inputs[] = {
+        {"nothing", "ShowPage main", [](int) {}},
+        {"the arrows", "ShowPage main", [&](int n) { Key(n % 2 == 0 ? Down : Up); }},
+        {"Tab", "ShowPage main", [&](int) { Key(9); }},
+        {"Escape", "ShowPage options", [&](int) { Key(Escape); }},
+        {"a character typed", "ShowPage profiles; " + name + ".cleartext", [&](int) { Type("a"); }},
+        {"the arrows in a question", "ShowPage main; Ask {Go on?} {}", [&](int n) { Key(n % 2 == 0 ? Left : Right); }},
+        {"the left button beside the buttons", "ShowPage main",
+         [&](int) {
+             backend->SetMouseButton(0, true);
+             Frame();
+             backend->SetMouseButton(0, false);
+         }},
+        {"the right button", "ShowPage main",
+         [&](int) {
+             backend->SetMouseButton(1, true);
+             Frame();
+             backend->SetMouseButton(1, false);
+         }},
+        {"the pointer", "ShowPage main", [&](int n) { backend->MoveMouse(n % 2 == 0 ? 3 : -3, 2); }},
+    };
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(in.what);
+        Ok(in.setup + "; PlayerActive");
+        Frame();
+        ClearLog();
+        for (int n = 0; n < 12; ++n) {
+            in.act(n);
+            Frame();
+            Frame(4980);
+        }
+        if (std::string(in.what) == "nothing") {
+            EXPECT_EQ(Events(), "mission");
+            continue;
+        }
+        // The last input came at most 5 s before the minute ended.
+        EXPECT_EQ(Events(), "");
+        Frame(39000);
+        EXPECT_EQ(Events(), "") << "45 s have not passed since the last input";
+        Frame(6000);
+        EXPECT_EQ(Events(), "mission");
+        if (Ok("set ::asking") == "1")
+            Ok("Answer 0");
     }
 }
 

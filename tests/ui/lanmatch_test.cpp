@@ -427,9 +427,9 @@ std::vector<std::string> ShownGames(Player& player) {
 // Chooses the host's game in the Network page's list, from Refresh, and joins it with Join. The page shows the
 // list's first six games; Up from Refresh reaches the last of them, and each key moves the focus one row; the game
 // Join takes is the one in the row that had the focus, as the list is when Join is pressed. Other games hosted on
-// this machine come and go meanwhile, each keeping its row while the page is open: each step looks at the list as it
-// is then, and a game beyond the six rows is brought among them by a new search, which lists the games in the order
-// they answer.
+// this machine come and go meanwhile (the rows are the network manager's list: a game that leaves it takes its row
+// along, and the games below move up): each step looks at the list as it is then, and a game beyond the six rows is
+// brought among them by a new search, which lists the games in the order they answer.
 bool JoinTheGameOf(Player& player, const std::string& host) {
     constexpr int ShownRows = 6;
     const std::string focusOf = "menu: focus /sys/menumgr2/root/network/";

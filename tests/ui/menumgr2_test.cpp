@@ -242,45 +242,75 @@ TEST_F(MenuManager, RestartingAttractModeKeepsTheMenuClockAndItsPendingTimers) {
     EXPECT_EQ(Events(), "soon later");
 }
 
-// Any input restarts the idle time: attract mode starts only after 45 s in which the player did nothing.
-TEST_F(MenuManager, AttractModeWaitsForFortyFiveSecondsWithoutInput) {
-    menu->SetRoot(Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600));
+// Attract mode: the idle time runs from the last "setattractmode" with true (or the last attract mode), and input
+// alone restarts nothing. A menu whose scripts turn the mode on again when they hear the player (here the root hears
+// the mouse buttons and the focused element the keys) waits 45 s after the last of what they hear; input that no
+// script hears (a key held, the pointer moved), and any input in a menu whose scripts do nothing with it, leaves the
+// attract mode due 45 s after it was turned on, and every 45 s after that.
+TEST_F(MenuManager, OnlyTheScriptsRestartTheAttractModesIdleTime) {
+    menu->SetRoot(Make("cmenuielement", "/sys/menumgr2/root", 0, 0, 800, 600));
+    Make("cmenuielement", "/sys/menumgr2/root/focused", 100, 100, 200, 40);
+    Ok("/sys/menumgr2/root/focused.takefocus");
+    Ok("set ::listening 0; proc Heard {} {if {$::listening} {/sys/menumgr2.setattractmode 1}}");
+    for (const char* event : {"onlmouseclick", "onrmouseclick"})
+        Ok(std::string("/sys/menumgr2/root.onevent ") + event + " Heard");
+    for (const char* event : {"onkeydown", "onkeydowndown"})
+        Ok(std::string("/sys/menumgr2/root/focused.onevent ") + event + " Heard");
     Log("/sys/menumgr2", "playattractmode");
-    Ok("/sys/menumgr2.setattractmode 1");
     struct Input {
         const char* what;
+        bool heard; // by the scripts
         std::function<void()> start, end;
     };
     const Input inputs[] = {
-        {"a queued key",
+        {"an arrow key", true,
          [&] {
              input->PushKeyEvent({40, 0, 0, 0});
          },
          [] {}},
-        {"a held key", [&] { backend->PressKey(30); }, [&] { backend->ReleaseKey(30); }},
-        {"the pointer", [&] { backend->MoveMouse(5, 3); }, [] {}},
-        {"a mouse button", [&] { backend->SetMouseButton(1, true); }, [&] { backend->SetMouseButton(1, false); }},
+        {"a typed key", true,
+         [&] {
+             input->PushKeyEvent({65, 'a', 0, 0});
+         },
+         [] {}},
+        {"the left button", true, [&] { backend->SetMouseButton(0, true); },
+         [&] { backend->SetMouseButton(0, false); }},
+        {"the right button", true, [&] { backend->SetMouseButton(1, true); },
+         [&] { backend->SetMouseButton(1, false); }},
+        {"a held key", false, [&] { backend->PressKey(30); }, [&] { backend->ReleaseKey(30); }},
+        {"the pointer", false, [&] { backend->MoveMouse(5, 3); }, [] {}},
     };
-    for (const Input& in : inputs) {
-        // Something every 5 s for a minute: never the attract mode.
-        for (int second = 0; second < 60; second += 5) {
-            in.start();
-            Frame();
-            in.end();
-            Frame(4980);
+    for (const bool listening : {false, true}) {
+        Ok(std::string("set ::listening ") + (listening ? "1" : "0"));
+        for (const Input& in : inputs) {
+            SCOPED_TRACE(std::string(in.what) + (listening ? ", scripts listening" : ", scripts deaf"));
+            Ok("/sys/menumgr2.setattractmode 1");
+            ClearLog();
+            // Something every 5 s for a minute.
+            for (int second = 0; second < 60; second += 5) {
+                in.start();
+                Frame();
+                in.end();
+                Frame(4980);
+            }
+            // Heard, the input restarted the idle time 4980 ms before the minute ended: the attract mode comes
+            // 45 s after that. Unheard, it came at 45 s, 15 s before the minute ended.
+            uint64_t sinceAttract = 15000;
+            if (listening && in.heard) {
+                EXPECT_EQ(Events(), "");
+                Frame(40000);
+                EXPECT_EQ(Events(), "") << "45 s have not passed since the last input";
+                Frame(20);
+                sinceAttract = 0;
+            }
+            EXPECT_EQ(Events(), "playattractmode");
+            ClearLog();
+            // After attract mode the idle time starts afresh: the next one comes 45 s later.
+            Frame(45000 - sinceAttract - 20);
+            EXPECT_EQ(Events(), "");
+            Frame(20);
+            EXPECT_EQ(Events(), "playattractmode");
         }
-        EXPECT_EQ(Events(), "") << in.what;
-        Frame(40000);
-        EXPECT_EQ(Events(), "") << in.what << ": 45 s have not passed since the last input";
-        Frame(5000);
-        EXPECT_EQ(Events(), "playattractmode") << in.what;
-        ClearLog();
-        // After attract mode the idle time starts afresh.
-        Frame(44000);
-        EXPECT_EQ(Events(), "") << in.what;
-        Frame(1000);
-        EXPECT_EQ(Events(), "playattractmode") << in.what;
-        ClearLog();
     }
 }
 

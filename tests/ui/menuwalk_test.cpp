@@ -698,11 +698,7 @@ TEST_F(MenuWalk, TheMenuWaitsForABusyPlayerAndPlaysTheMissionAfterFortyFiveQuiet
         }
         EXPECT_EQ(Count("menu: start mission"), 0u) << "the mission started while the player was busy";
         const size_t mains = Count("menu: page main");
-        // The last key may still count as held in the first menu frame after the jump (a press and its release
-        // reach the game together), which starts the quiet time then: a second jump covers that frame.
         clock.Advance(45000);
-        if (!WaitFor("menu: start mission", 1, 3s))
-            clock.Advance(45000);
         if (!WaitFor("menu: start mission") || !WaitFor("walk: level running") ||
             !WaitFor("menu: page main", mains + 1))
             return ADD_FAILURE() << "45 quiet seconds did not start the mission";
@@ -710,6 +706,34 @@ TEST_F(MenuWalk, TheMenuWaitsForABusyPlayerAndPlaysTheMissionAfterFortyFiveQuiet
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(Count("menu: volume sfx 95"), 6u);
+    EXPECT_EQ(Count("menu: start mission"), 1u);
+}
+
+// The pointer counts as the keys do: moved now and then beside the main page's buttons, every 5 s for a minute, it
+// keeps the demo mission from starting; 45 quiet seconds start it. The game runs on the fake clock, which the walk
+// moves: the menu looks at the pointer in a frame of game time after it took the move.
+TEST_F(MenuWalk, TheMenuWaitsForAPlayerWhoMovesThePointerNowAndThen) {
+    UseLevel(WorkingLevel);
+    testsupport::FakeClock clock;
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        for (int second = 0; second < 60; second += 5) {
+            clock.Advance(4980);
+            MoveTo(second % 10 == 0 ? Point{100, 100} : Point{130, 110});
+            if (!WaitMenuFrames())
+                return;
+            clock.Advance(20);
+            if (!WaitMenuFrames())
+                return;
+        }
+        EXPECT_EQ(Count("menu: start mission"), 0u) << "the mission started while the player moved the pointer";
+        clock.Advance(45000);
+        if (!WaitFor("menu: start mission") || !WaitFor("walk: level running") || !WaitFor("menu: page main", 2))
+            return ADD_FAILURE() << "45 quiet seconds did not start the mission";
+        Click(MainQuit, "game thread ends");
+    });
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(Count("menu: start mission"), 1u);
 }
 
