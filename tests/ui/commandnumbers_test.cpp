@@ -511,11 +511,14 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
          levelField([](const game::CLevelMgr& l, size_t) { return l.timeScaleTarget; })},
         // Frames per second and seconds: their product, truncated to a whole number, is the count of frames captured
         // (one past the range of a whole number holds its largest). A rate below a thousandth of a frame a second
-        // gives no frame time the level can step by, and starts no capture.
+        // gives no frame time the level can step by, and is refused.
         {"clevelmgr",
          "captureframes",
          level + ".captureframes % %",
-         {{Refuses(Count, Shows([](float fps) { return fps >= 0.001f ? Is(WholeFrames(fps)) : Same(); }))},
+         {{Refuses(Count, Shows([](float fps) {
+                       return fps >= 0.001f ? Is(WholeFrames(fps))
+                                            : Refused("refused: a capture takes 0.001 frames a second");
+                   }))},
           {Refuses(Count, Shows([](float seconds) { return Is(WholeFrames(seconds)); }))}},
          levelField([](const game::CLevelMgr& l, size_t) { return static_cast<float>(l.captureFramesLeft); })},
         {"clevelmgr", "setmsgscale1", level + ".setmsgscale1 % %", Each(2, Refuses(Size)), message(0)},
