@@ -11,6 +11,7 @@
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "core/tclmanager.h"
+#include "math/wholenumber.h"
 #include "sim/objcontainer.h"
 #include "world/interfaces.h"
 #include "world/obj.h"
@@ -446,7 +447,10 @@ bool CmdSetAftBurnTime(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdGetAftBurnTime(core::CBase* o, core::CCommandPrototype* p) {
     return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) {
-        p->SetResultInt(0, static_cast<int32_t>((i ? i->boostTime : t->afterburnerTime) * 1000));
+        // Seconds as whole milliseconds; a time past the integer's range (the largest a script can give is one)
+        // answers the largest integer.
+        const float seconds = i ? i->boostTime : t->afterburnerTime;
+        p->SetResultInt(0, math::TruncatedToInt32(static_cast<double>(seconds) * 1000));
     });
 }
 
@@ -531,7 +535,8 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"getscndchargetime", "i:v", "GSCT",
          OnCurrent::Get<&CPlayerCtrl2Instance::secondaryCharge, SecondsToMilliseconds>, "", LevelObjects},
         // Only compared (and the terrain's ray is bounded by its own step count): an infinite range reaches everywhere.
-        {"settargetrange", "v:f", "STGR", OnCurrent::Set<&CPlayerCtrl2Instance::targetRange, core::Unbounded<>>,
+        // It is compared squared, where -inf would reach everywhere too: only the infinity above is kept.
+        {"settargetrange", "v:f", "STGR", OnCurrent::Set<&CPlayerCtrl2Instance::targetRange, core::UnboundedAbove<>>,
          "settargetrange 'real'", LevelObjects},
         {"sethit", "v:b", "SEHT", CmdSetHit, "sethit 'bool'", LevelObjects},
         {"gethit", "b:v", "GEHT", OnCurrent::Get<&CPlayerCtrl2Instance::hitFlag>, "'bool' gethit", LevelObjects},

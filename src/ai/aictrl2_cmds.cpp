@@ -477,8 +477,10 @@ core::CommandTable CAICtrl2::Commands() {
         {"groupweaponsys", "v:is", "GWPS", CmdGroupWeaponSys, "groupweaponsys GROUP PATH", LevelObjects},
         {"getcurrentweaponsys", "i:v", "GCWS", OnInstance::Get<&I::currentWeaponSys>, "INDEX getcurrentweaponsys",
          LevelObjects},
-        // Ranges and heights are only compared: an infinite one reaches everywhere (or is never passed).
-        {"settargetrange", "v:f", "STGR", SetEither<&I::targetRange, &T::targetRange, core::Unbounded<>>,
+        // Ranges are only compared: an infinite one reaches everywhere. The target range is compared squared as
+        // well (the spline behaviours), where -inf would reach everywhere too, as it reaches nowhere in the stop
+        // distance: only the infinity above is kept.
+        {"settargetrange", "v:f", "STGR", SetEither<&I::targetRange, &T::targetRange, core::UnboundedAbove<>>,
          "settargetrange REAL", core::Numbers::Any, LevelObjects},
         {"setfirerange", "v:f", "SFRR", SetEither<&I::fireRange, &T::fireRange, core::Unbounded<>>, "setfirerange REAL",
          core::Numbers::Any, LevelObjects},
@@ -547,7 +549,9 @@ core::CommandTable CAICtrl2::Commands() {
          "sethoverheightmax REAL", LevelObjects},
         {"sethoverheightmin", "v:f", "SHMN", OnTemplate::Set<&T::hoverHeightMin>, "sethoverheightmin REAL",
          LevelObjects},
-        {"setjetheightmax", "v:f", "SJHX", core::Set<&T::jetHeightMax, core::Unbounded<>>, "setjetheightmax REAL",
+        // As the hover height: a jet above the maximum is turned down, and none is above +inf; -inf would turn every
+        // jet's nose into the ground for good.
+        {"setjetheightmax", "v:f", "SJHX", core::Set<&T::jetHeightMax, core::UnboundedAbove<>>, "setjetheightmax REAL",
          LevelObjects},
         {"getjetheightmax", "f:v", "GJHX", core::Get<&T::jetHeightMax>, "REAL getjetheightmax", LevelObjects},
         {"findattacker", "v:v", "FATT", CmdFindAttacker, "findattacker", LevelObjects},
@@ -572,7 +576,9 @@ core::CommandTable CAICtrl2::Commands() {
          LevelObjects},
         {"getcheckfeelersflag", "b:v", "GCFF", OnInstance::Get<&I::checkFeelers>, "BOOL getcheckfeelersflag",
          LevelObjects},
-        {"setescortrange", "v:f", "SECR", SetEither<&I::escortRange, &T::escortRange, core::Unbounded<>>,
+        // The distance an escort is held at: +inf holds it from anywhere; -inf, nearer than any distance, would
+        // leave the ship thrusting at its escort however close.
+        {"setescortrange", "v:f", "SECR", SetEither<&I::escortRange, &T::escortRange, core::UnboundedAbove<>>,
          "setescortrange REAL", core::Numbers::Any, LevelObjects},
         {"getescortrange", "f:v", "GECR", GetEither<&I::escortRange, &T::escortRange>, "REAL getescortrange",
          LevelObjects},

@@ -143,6 +143,9 @@ public:
     virtual void GetChosenServer(int32_t& /*index*/, uint32_t& /*address*/, uint16_t& /*port*/) const {}
     // The host: the name the server announces.
     virtual void SetServerName(const std::string& name) = 0;
+    // The host: its own ship (from the pool of the ship index, or of a smaller one) into the level that starts, with
+    // the record the server replicates it by; the level start calls it before it starts the server.
+    virtual void SpawnOwnPlayer(int32_t shipIndex) = 0;
     // The client: the spawn request after loading (ship index, group, player name).
     virtual void SendSpawnRequest(int32_t shipIndex, int32_t group, const std::string& playerName) = 0;
     // The host: the script-event message for the object's handle and the event name, to every joined client.

@@ -757,7 +757,9 @@ void CGameManager::PrepareNewLevel(const std::string& name, files::CFileManager*
         loadingScreen = missions_[i].picture;
         loadingText.clear();
         options_.SetInt(OptionsBlock::LastMission, static_cast<int32_t>(i));
-        if (files != nullptr && files->OpenResourceFile("menu.qrf")) {
+        // The loading text comes from the menu pack, or from a loose file of the data folder where there is none.
+        if (files != nullptr) {
+            files->OpenResourceFile("menu.qrf");
             if (core::CTclManager* tcl = core::GetTclManager())
                 tcl->RunScriptFile("loadtext.qsc", core::CTclManager::Uncached);
             files->CloseResourceFile();
@@ -810,13 +812,15 @@ bool CGameManager::ReserveLevelHandles() {
     return false;
 }
 
-// The host serves the level it loaded; without a server object the load fails.
+// The host serves the level it loaded; without a server object the load fails. Its own ship is in the level
+// before the server starts, so that the server's "init" finds it ($PLAYER) and no client can join before it.
 bool CGameManager::ServeLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded) {
     core::CBase* server = Find("/sys/netsvr");
     if (server == nullptr)
         return false;
     if (app::CConfigInfo* config = app::GetConfigInfo())
         net.SetServerName(app::Utf8ToWindows1252(config->GetString(app::CFG_NET_SERVERNAME)));
+    net.SpawnOwnPlayer(net.ShipIndex());
     const bool ok = server->Init() && loaded;
     if (ok)
         level.FireEvent("serverstart");

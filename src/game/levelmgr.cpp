@@ -620,14 +620,11 @@ void CLevelMgr::SaveScreenshots(ILevelRenderer& renderer) {
     ++captureFrameIndex;
 }
 
-void CLevelMgr::CaptureFrames(float framesPerSecond, float seconds) {
+bool CLevelMgr::CaptureFrames(float framesPerSecond, float seconds) {
     // A rate that gives no usable frame time (0, negative, or frames longer than the clock can count) and a
     // negative length would run the capture clock backwards or never end it: refused.
-    if (!(framesPerSecond >= MinCaptureRate) || !(seconds >= 0.0f) || !std::isfinite(framesPerSecond * seconds)) {
-        core::LogPrintf(core::LogLevel::Warning, "captureframes %g %g: refused", static_cast<double>(framesPerSecond),
-                        static_cast<double>(seconds));
-        return;
-    }
+    if (!(framesPerSecond >= MinCaptureRate) || !(seconds >= 0.0f) || !std::isfinite(framesPerSecond * seconds))
+        return false;
     captureFrameTime = 1000.0f / framesPerSecond;
     const float frames = framesPerSecond * seconds;
     captureFramesLeft = frames >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(frames);
@@ -635,6 +632,7 @@ void CLevelMgr::CaptureFrames(float framesPerSecond, float seconds) {
     // The recording takes the running communication sequence from its start.
     if (ILevelVideo* video = GetLevelVideo())
         video->RestartComSeq();
+    return true;
 }
 
 std::string CLevelMgr::StatisticsLines(uint32_t levelTimeMs, float dt, const math::Vec3& viewer) {

@@ -323,8 +323,9 @@ public:
     float FrameTimeScale() const { return heldTimeScale_.value_or(timeScale); }
     void UpdateContainers(float dt);
     // Frame capture: the level steps with a fixed frame time whatever the wall clock does, so the pictures come
-    // out evenly spaced; each is saved as "<pack>_NNNN.bmp" and the level ends afterwards.
-    void CaptureFrames(float framesPerSecond, float seconds);
+    // out evenly spaced; each is saved as "<pack>_NNNN.bmp" and the level ends afterwards. False, with nothing
+    // changed, for a rate below MinCaptureRate, a negative time or a frame count that is no number.
+    bool CaptureFrames(float framesPerSecond, float seconds);
     static constexpr int CaptureWriteAttempts = 3;
     // Slower rates would make frames longer than the level clock can count.
     static constexpr float MinCaptureRate = 0.001f;

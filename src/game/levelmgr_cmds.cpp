@@ -66,7 +66,9 @@ bool CmdShowShadow(core::CBase*, core::CCommandPrototype* p) {
 bool CmdCaptureFrames(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::ScriptMayWriteFiles("captureframes"))
         return p->FailFor(o, "scripts from another machine write no files.");
-    Level(o)->CaptureFrames(p->ArgFloat(0), p->ArgFloat(1));
+    if (!Level(o)->CaptureFrames(p->ArgFloat(0), p->ArgFloat(1)))
+        return p->FailFor(o, "refused: a capture takes 0.001 frames a second or more, 0 seconds or more, and as "
+                             "many frames as a number can count.");
     return true;
 }
 

@@ -284,6 +284,11 @@ void CNetMgr::BroadcastHealth(const core::NetHealth& health) {
     }
 }
 
+void CNetMgr::SpawnOwnPlayer(int32_t ship) {
+    if (INetServerSession* server = HostSession())
+        server->SpawnHostShip(static_cast<uint32_t>(ship));
+}
+
 void CNetMgr::RespawnShip(uint32_t ship) {
     INetServerSession* server = HostSession();
     world::CObj* object = world::AsObj(core::Resolve(ship));

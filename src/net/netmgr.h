@@ -50,6 +50,8 @@ public:
     virtual void SetSyncObject(uint32_t /*handle*/, bool /*on*/) {}
     // Message 33 for the ship to every client, then its lock dropped and its "mpinit" event.
     virtual void Respawn(world::CObj& /*ship*/) {}
+    // The host's own ship out of its pool into the level, as the level starts and before the server serves it.
+    virtual void SpawnHostShip(uint32_t /*shipIndex*/) {}
 };
 
 // The game client as the manager reaches it, while it exists.
@@ -101,6 +103,7 @@ public:
         port = serverPort;
     }
     void SetServerName(const std::string& name) override { serverName = name; }
+    void SpawnOwnPlayer(int32_t shipIndex) override;
     void SendSpawnRequest(int32_t shipIndex, int32_t group, const std::string& playerName) override;
     void BroadcastScriptEvent(uint32_t handle, std::string_view eventName) override;
     void SendFireAtTargetRequest(uint32_t weaponSystem, uint32_t target, uint32_t slot) override;

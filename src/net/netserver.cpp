@@ -106,6 +106,10 @@ bool CNetServer::Init() {
     const std::optional<uint32_t> kept = keptClientMax_;
     if (!slots_.empty())
         Exit();
+    // The host's ship that the level start gave it is served from the start, also by a server started again after
+    // its Exit dropped every record.
+    if (world::CObj* own = world::AsObj(core::Resolve(hostShip_)))
+        AddSyncObject(*own);
     keptClientMax_.reset();
     int32_t players = std::min<int32_t>(ConfigInt(app::CFG_NET_MAXPLAYERS, 8), 256);
     const uint8_t slotCount = static_cast<uint8_t>(players - 1);
@@ -120,14 +124,6 @@ bool CNetServer::Init() {
     CNetMgr* net = GetNetManager();
     if (net == nullptr)
         return false;
-    // The host's own ship is in the scene before any client can ask for it.
-    world::CObj* own = SpawnOwnPlayer(static_cast<uint32_t>(net->shipIndex));
-    hostShip_ = own != nullptr ? own->GetHandle() : 0;
-    // The clients see the host's ship through its replication record, as the host sees theirs.
-    if (own != nullptr)
-        AddSyncObject(*own);
-    else
-        core::LogPrintf(core::LogLevel::Warning, "CNetServer::Init(): no ship for the host in the pools");
     std::string error;
     if (!discovery_.Open(net->Backend(), DiscoveryPort, error))
         core::LogPrintf(core::LogLevel::Warning, "CNetServer::Init(): discovery: %s", error.c_str());
@@ -597,6 +593,17 @@ CNetServer::Verdict CNetServer::RefusePlay(size_t index, const char* what) {
         CloseSlot(index, true);
     }
     return Verdict::Refused;
+}
+
+void CNetServer::SpawnHostShip(uint32_t shipIndex) {
+    // The host's own ship is in the scene before any client can ask for it.
+    world::CObj* own = SpawnOwnPlayer(shipIndex);
+    hostShip_ = own != nullptr ? own->GetHandle() : 0;
+    // The clients see the host's ship through its replication record, as the host sees theirs.
+    if (own != nullptr)
+        AddSyncObject(*own);
+    else
+        core::LogPrintf(core::LogLevel::Warning, "CNetServer: no ship for the host in the pools");
 }
 
 core::CBase* CNetServer::HostShip() const {

@@ -110,6 +110,7 @@ public:
 
     Verdict HandleMessage(size_t slot, NetMessage& message, float t);
     void Respawn(world::CObj& ship) override;
+    void SpawnHostShip(uint32_t shipIndex) override;
     // The objects this server replicates: what code from another machine adds or removes is so only until the match
     // or the level it ran in ends.
     bool AddSyncObject(world::CObj& object);

@@ -26,6 +26,11 @@ int CModeRequest::Bits() const {
     return mode_.bits;
 }
 
+CModeRequest::Mode CModeRequest::Current() const {
+    std::lock_guard lock(lock_);
+    return mode_;
+}
+
 void CModeRequest::SetPending() {
     std::lock_guard lock(lock_);
     pending_ = true;

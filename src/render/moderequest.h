@@ -24,6 +24,8 @@ public:
     void Request(int width, int height, int bits);
     // The bit depth asked for last.
     int Bits() const;
+    // The mode asked for last (pending or in force).
+    Mode Current() const;
     // The device must be initialised again with the current mode (a failed present, a failed recovery).
     void SetPending();
     bool Pending() const;

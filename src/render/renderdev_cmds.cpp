@@ -61,14 +61,19 @@ bool CmdFillMode(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// The new mode is set by the next Present.
+// The new mode is set by the next Present. A width or height of 0 keeps the one held before; a depth of 0 is a
+// window, as ever (16 and 32 are full screen).
 bool CmdInit(core::CBase* o, core::CCommandPrototype* p) {
-    // A mode the display cannot show would be retried on every frame; it is refused here instead.
     CRenderDevice* device = core::Self<CRenderDevice>(o);
+    const CModeRequest::Mode held = device->RequestedMode();
+    const int width = p->ArgInt(0) != 0 ? p->ArgInt(0) : held.width;
+    const int height = p->ArgInt(1) != 0 ? p->ArgInt(1) : held.height;
+    const int bits = p->ArgInt(2);
+    // A mode the display cannot show would be retried on every frame; it is refused here instead.
     std::string why;
-    if (!device->ModeUsable(p->ArgInt(0), p->ArgInt(1), p->ArgInt(2), why))
+    if (!device->ModeUsable(width, height, bits, why))
         return p->FailFor(o, why + ".");
-    device->Resize(p->ArgInt(0), p->ArgInt(1), p->ArgInt(2));
+    device->Resize(width, height, bits);
     return true;
 }
 

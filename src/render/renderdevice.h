@@ -159,6 +159,8 @@ public:
     bool DepthHasStencil() const { return depthHasStencil_; }
     bool Vsync() const { return vsync_; }
     bool ResetPending() const { return modeRequest_.Pending(); }
+    // The mode asked for last: the one in force, or the one the next Present sets.
+    CModeRequest::Mode RequestedMode() const { return modeRequest_.Current(); }
 
     // ---- the parts --------------------------------------------------------------------------------------------
     CTextureRegistry& Textures() { return textures_; }

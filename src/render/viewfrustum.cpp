@@ -31,6 +31,12 @@ void ViewFrustum::FromMatrix(const math::Mat4& viewProjection, bool normalise) {
             math::PlaneNormalize(p, p);
 }
 
+void ViewFrustum::SetFarPlane(const math::Mat4& view, float distance) {
+    // Outside is forward . x - forward . eye > distance; the view's third column is (forward, -forward . eye).
+    const math::Plane far{view.m[0][2], view.m[1][2], view.m[2][2], view.m[3][2] - distance};
+    math::PlaneNormalize(planes[Far], far);
+}
+
 bool ViewFrustum::IsSphereOutside(const math::Vec3& centre, float radius) const {
     for (const math::Plane& p : planes)
         if (p.a * centre.x + p.b * centre.y + p.c * centre.z + p.d - radius > 0)

@@ -112,8 +112,8 @@ ReflectionRegion SampledReflectionRegion(const WaterGrid& grid, const std::vecto
     return r;
 }
 
-void RegionFrustum(const math::Mat4& viewProjection, const ReflectionRegion& region, int size,
-                   render::ViewFrustum& out) {
+void RegionFrustum(const math::Mat4& viewProjection, const render::ViewFrustum& camera, const ReflectionRegion& region,
+                   int size, render::ViewFrustum& out) {
     // The region's edges in clip x and y: x from 2 x0 / size - 1, y from 1 - 2 y1 / size (rows run down).
     const float n = static_cast<float>(size);
     const float left = 2.0f * static_cast<float>(region.x0) / n - 1.0f;
@@ -129,6 +129,8 @@ void RegionFrustum(const math::Mat4& viewProjection, const ReflectionRegion& reg
     math::Mat4 m;
     math::MatrixMultiply(m, viewProjection, stretch);
     out.FromMatrix(m, true);
+    // The stretch leaves z and w as they are, so the far plane is the camera's.
+    out.planes[render::ViewFrustum::Far] = camera.planes[render::ViewFrustum::Far];
 }
 
 } // namespace world

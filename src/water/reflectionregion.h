@@ -45,8 +45,8 @@ ReflectionRegion SampledReflectionRegion(const WaterGrid& grid, const std::vecto
 
 // The planes, in the camera's own view (viewProjection), of the part of the picture that lands in the region of
 // the mirrored picture: a mirror image outside them draws no texel of the region. The near and far planes are the
-// camera's.
-void RegionFrustum(const math::Mat4& viewProjection, const ReflectionRegion& region, int size,
-                   render::ViewFrustum& out);
+// camera's (its far plane taken as the camera keeps it, which the matrix may no longer carry).
+void RegionFrustum(const math::Mat4& viewProjection, const render::ViewFrustum& camera, const ReflectionRegion& region,
+                   int size, render::ViewFrustum& out);
 
 } // namespace world

@@ -387,7 +387,8 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
     render::ViewFrustum regionFrustum;
     const bool partial = !region.Whole(static_cast<int>(waterrenderer::TargetSize));
     if (partial)
-        RegionFrustum(camera.viewProjection, region, static_cast<int>(waterrenderer::TargetSize), regionFrustum);
+        RegionFrustum(camera.viewProjection, camera, region, static_cast<int>(waterrenderer::TargetSize),
+                      regionFrustum);
     water.reflectionMatrix_ = view;
 
     d.Transforms().SetWorldTransform(math::Mat4{});

@@ -814,6 +814,8 @@ void CViewer::FrameEnd() {
     BuildProjection();
     math::MatrixMultiply(viewProjection, view, projection);
     FromMatrix(viewProjection, true);
+    // Taken from the view itself, so that the far plane culls what lies beyond it at any view distance.
+    SetFarPlane(view, farPlane);
 }
 
 } // namespace world

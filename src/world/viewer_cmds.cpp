@@ -52,6 +52,13 @@ struct AtLeastHundredth {
     static float Apply(float x) { return std::max(x, 0.01f); }
     static bool Accepts(float x) { return !std::isnan(x); }
 };
+// Not below 0; an infinite exponent is kept (the orbit's values hold their start until its last frame) and -inf
+// gives 0.
+struct AtLeastZero {
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float x) { return std::max(x, 0.0f); }
+    static bool Accepts(float x) { return !std::isnan(x); }
+};
 struct RadiansToDegrees {
     static float Apply(float x) { return x * DegreesPerRadian; }
 };
@@ -319,7 +326,7 @@ core::CommandTable CViewer::Commands() {
          &Orbit::Get<&ViewerOrbit::interpolationRemaining, viewer_cmds::SecondsToWholeMs>,
          "'int' getturnviewinterpoltimeremain", LevelObjects},
         {"setinterpolturnviewdistb", "v:f", "SITB",
-         &Orbit::Set<&ViewerOrbit::interpolationExponent, core::Finite<core::AtLeast<0>>>,
+         &Orbit::Set<&ViewerOrbit::interpolationExponent, viewer_cmds::AtLeastZero>,
          "setinterpolturnviewdistb [REAL 0.0f - inf]", LevelObjects},
         {"getinterpolturnviewdistb", "f:v", "GITB", &Orbit::Get<&ViewerOrbit::interpolationExponent>,
          "[REAL 0.0f - inf] getinterpolturnviewdistb", LevelObjects},

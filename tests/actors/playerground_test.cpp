@@ -315,6 +315,11 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsOnlyLowerTheSalvo
         {"/ctrl/player.setsecondarylaserprojectilenum 0; set x 1", "1"},
         {"/ctrl/player.setaftburntime -1", "!"},
         {"/ctrl/player.setaftburntime 0; /ctrl/player.getaftburntime", "0"},
+        {"/ctrl/player.setaftburntime 300; /ctrl/player.getaftburntime", "300"},
+        // The largest time a script can give is kept as a float whose milliseconds lie just past the integer's
+        // range: they are held at its largest.
+        {"/ctrl/player.setaftburntime 2147483647; /ctrl/player.getaftburntime", "2147483647"},
+        {"/ship.ctrlcmd player {setaftburntime 2147483647}; /ship.ctrlcmd player getaftburntime", "2147483647"},
         {"/ctrl/player.setpitchlimits 30 40", "!"},
         {"/ship.ctrlcmd player {setkeeplockrange 20000}", "!"},
         {"/ship.ctrlcmd player {setkeeplockrange 6000}; /ship.ctrlcmd player getkeeplockrange", "6000.0"},

@@ -630,8 +630,8 @@ TEST_F(ClientLevel, APackFromAFailedJoinIsAnotherMachinesWhenALaterJoinPlaysIt) 
 // A host serves its level in a pack named "menu.qrf". The client without a menu of its own downloads it and plays the
 // level as the host's code; at its next start that pack is no menu of its (the game has none to show and says so),
 // and a mission of the player's own does not read its loading text from it. Before, it was the client's menu at the
-// next start, run with the player's rights, and its loadtext.qsc ran. The player's own menu pack gives its loading
-// text.
+// next start, run with the player's rights, and its loadtext.qsc ran. The player's own loading text is found as the
+// game tries its menu pack: a loose loadtext.qsc of the data folder when there is no menu pack, else the pack's.
 TEST_F(ClientLevel, APackNamedLikeTheMenuThatAHostSentIsNeverTheMenu) {
     pack = testsupport::MakePack({{"menu.qsc", "set ::menu 1\n"},
                                   {"loadtext.qsc", "set ::loadtext sent\n"},
@@ -655,16 +655,28 @@ TEST_F(ClientLevel, APackNamedLikeTheMenuThatAHostSentIsNeverTheMenu) {
 
     net.multiplayer = false;
     root.Write("data/mp_own.qrf", testsupport::MakePack({{"mp_own.qsc", "create cbase /gfx/scene/viewer_000\n"}}));
-    for (const bool ownMenu : {false, true}) {
-        SCOPED_TRACE(ownMenu ? "the player's own menu pack beside it" : "only the pack the host sent");
+    const struct {
+        const char* what;
+        const char* loose; // data/loadtext.qsc, or none
+        bool ownMenu;      // data/menu.qrf with a loadtext.qsc of its own
+        const char* text;  // what the level's loading text set, or none
+    } rows[] = {
+        {"only the pack the host sent", nullptr, false, nullptr},
+        {"a loose loading text and no menu pack", "set ::loadtext loose\n", false, "loose"},
+        {"the player's own menu pack beside it", "set ::loadtext loose\n", true, "own"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         Restart();
-        if (ownMenu)
+        if (row.loose != nullptr)
+            root.Write("data/loadtext.qsc", row.loose);
+        if (row.ownMenu)
             root.Write("data/menu.qrf", testsupport::MakePack({{"loadtext.qsc", "set ::loadtext own\n"}}));
         Ok("/sys/gamemgr.addmission Own data/mp_own.qrf {}");
         ASSERT_TRUE(gm->LoadLevel("mp_own.qrf")) << core::GetTclManager()->GetResultText();
-        EXPECT_EQ(Ok("info exists ::loadtext"), ownMenu ? "1" : "0");
-        if (ownMenu) {
-            EXPECT_EQ(Ok("set ::loadtext"), "own");
+        EXPECT_EQ(Ok("info exists ::loadtext"), row.text != nullptr ? "1" : "0");
+        if (row.text != nullptr) {
+            EXPECT_EQ(Ok("set ::loadtext"), row.text);
         }
     }
 }

@@ -117,6 +117,9 @@ TEST_F(Level, AllSixtyTwoCommandsAreRegisteredWithTheirSignaturesAndCodes) {
     }
 }
 
+constexpr char CaptureRefused[] = "levelmgr.captureframes - refused: a capture takes 0.001 frames a second or more, 0 "
+                                  "seconds or more, and as many frames as a number can count.";
+
 TEST_F(Level, EachCommandReachesItsEffect) {
     Ok("create cconfiginfo /sys/cfginfo; set CFG_GFX_SHADOWS 0");
     testsupport::FakeInputManager input;
@@ -128,7 +131,8 @@ TEST_F(Level, EachCommandReachesItsEffect) {
     const struct {
         const char* script;
         std::function<bool(L&)> effect;
-        const char* result = "";
+        const char* result = ""; // or, for a command refused, a part of its error
+        bool refused = false;
     } rows[] = {
         {"setview /gfx/scene/cam2", [&](L& l) { return l.Viewer() == objects().Lookup("/gfx/scene/cam2"); }},
         {"setview /nowhere", [&](L& l) { return l.Viewer() == objects().Lookup("/gfx/scene/cam2"); }},
@@ -146,8 +150,11 @@ TEST_F(Level, EachCommandReachesItsEffect) {
              return s.showLights && !s.showParticles && s.showTriggers && s.showFeelers && s.showSoundSources;
          }},
         {"showshadow 1", [&](L&) { return !renderer.shadows; }}, // the setting is 0
-        {"captureframes 0 5", [](L& l) { return !l.capturing; }},
+        // A rate below a thousandth of a frame a second, or a negative time, is refused and changes nothing.
+        {"captureframes 0 5", [](L& l) { return !l.capturing; }, CaptureRefused, true},
+        {"captureframes 30 -1", [](L& l) { return !l.capturing; }, CaptureRefused, true},
         {"captureframes 30 2", [](L& l) { return l.capturing && l.captureFramesLeft == 60; }},
+        {"captureframes 30 -1", [](L& l) { return l.capturing && l.captureFramesLeft == 60; }, CaptureRefused, true},
         {"createstatevar 8; loadstatevars; savestatevars; checkpoint", [](L& l) { return l.GetStateVar(8); }},
         {"setgamevar 7 -2", [](L& l) { return l.gameVars[7] == -2; }},
         {"getgamevar 7", [](L&) { return true; }, "-2"},
@@ -184,7 +191,11 @@ TEST_F(Level, EachCommandReachesItsEffect) {
         {"restartlevel", [](L& l) { return l.restart && l.quitRequested; }},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(Ok(OnLevel(row.script)), row.result) << row.script;
+        if (row.refused) {
+            EXPECT_NE(Err(OnLevel(row.script)).find(row.result), std::string::npos) << row.script;
+        } else {
+            EXPECT_EQ(Ok(OnLevel(row.script)), row.result) << row.script;
+        }
         EXPECT_TRUE(row.effect(*level)) << row.script;
     }
     EXPECT_NE(Err("$LEVELMGR.setplayer /gfx/scene/cam2").find("setplayer"), std::string::npos);

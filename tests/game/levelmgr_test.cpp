@@ -714,14 +714,20 @@ protected:
     testsupport::FakeNetworkSink net;
 };
 
-TEST_F(NetworkLevel, TheHostPublishesItsSettingsAndStartsServing) {
+// The host's own ship is in the level before its server starts: the server's "init" finds it, and the level's
+// "serverstart" comes last.
+TEST_F(NetworkLevel, TheHostPublishesItsSettingsSpawnsItsShipAndStartsServing) {
     Ok("set CFG_NET_GAMETYPE TDM; set CFG_NET_JETONLY 1; set CFG_NET_MAXPLAYERS 6; set CFG_NET_SERVERNAME hall");
+    net.onOwnSpawn = [this](int32_t) { Ok("lappend ::events spawn"); };
     EXPECT_FALSE(game->LoadLevel("arena.qrf")); // no server object: the load fails
-    Ok("create cbase /sys/netsvr");
+    EXPECT_TRUE(net.ownSpawns.empty());
+    Ok("unset -nocomplain ::events; create cbase /sys/netsvr; /sys/netsvr.onevent init {lappend ::events init}");
     ASSERT_TRUE(game->LoadLevel("arena.qrf"));
     EXPECT_EQ(Ok("list $GAMETYPE $JETMODEONLY $FRIENDLYFIRE $MP_MAXPLAYERCNT"), "TDM 1 0 6");
     EXPECT_EQ(net.gameTypeCode, 1);
     EXPECT_EQ(net.serverName, "hall");
+    EXPECT_EQ(net.ownSpawns, std::vector<int32_t>{2});
+    EXPECT_EQ(Ok("set ::events"), "spawn init start");
 }
 
 // A client that holds more objects already than the server's level starts at cannot number its level's objects as

@@ -1762,6 +1762,8 @@ TEST_F(GameSession, AClientCountSetBeforeTheServerStartsIsKeptForItsStart) {
         ASSERT_TRUE(server->Init());
         EXPECT_EQ(server->SlotCount(), 3u);
         EXPECT_EQ(server->MaxClients(), row.open);
+        // Started again, the server still serves the host's ship the level start gave it.
+        EXPECT_NE(server->OwnRecords().Find(Ship(0)->GetHandle()), nullptr);
     }
     server->Exit();
     Ok("/sys/netsvr.setclientmax 1");

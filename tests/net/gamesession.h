@@ -182,6 +182,7 @@ protected:
         Ok("/sys/heapmgr.addheapentry ship player-0 4 0");
         for (int i = 0; i < 4; ++i)
             Ship(i)->AttachController(Find<world::CCtrl2>("/ctrl/ship"));
+        mgr->SpawnOwnPlayer(mgr->shipIndex); // as the level start does before it starts the server
         ASSERT_TRUE(server->Init());
         ASSERT_NE(server->GamePort(), 0);
     }

@@ -78,6 +78,7 @@ protected:
         Ok("/sys/heapmgr.addheapentry laser lasers 4 0");
         scripts.files["ship.qsc"] = "# class: cnetplayer\ncreate cweaponsys guns\nguns.addwp lasers 0 100\n";
         Ok("/sys/heapmgr.addheapentry ship player-0 4 0");
+        mgr->SpawnOwnPlayer(mgr->shipIndex); // as the level start does before it starts the server
         ASSERT_TRUE(server->Init());
     }
 

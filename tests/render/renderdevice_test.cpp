@@ -97,8 +97,37 @@ TEST_F(RenderDeviceLife, AModeMustFitTheDisplayAndTheFallbackIsTheDesktops) {
     gfx->SetDisplayModes({}, DisplayMode{1024, 768, 60, Format::X8R8G8B8});
     EXPECT_NE(Err("/sys/renderdev.init 4000 3000 0").find("larger than the display"), std::string::npos);
     EXPECT_FALSE(device->ResetPending());
+    // A width or height of 0 keeps the one held before: 0 0 0 is the window in force, and changes nothing.
+    Ok("/sys/renderdev.init 0 0 0");
+    EXPECT_FALSE(device->ResetPending());
     Ok("/sys/renderdev.init 1024 768 0");
     EXPECT_TRUE(device->ResetPending());
+    // A depth of 0 is a window, 32 full screen.
+    const struct {
+        const char* args;
+        int width, height, bits;
+        const char* refusal; // a part of the error, or none
+    } rows[] = {
+        {"0 0 0", 1024, 768, 0, nullptr},
+        {"800 0 0", 800, 768, 0, nullptr},
+        {"0 600 0", 800, 600, 0, nullptr},
+        {"0 0 32", 800, 600, 32, nullptr},
+        {"0 0 0", 800, 600, 0, nullptr},
+        {"4000 0 0", 800, 600, 0, "4000 x 600 is larger than the display"},
+        {"-1 0 0", 800, 600, 0, "-1 x 600 is no screen size."},
+    };
+    for (const auto& row : rows) {
+        const std::string call = std::string("/sys/renderdev.init ") + row.args;
+        if (row.refusal != nullptr) {
+            EXPECT_NE(Err(call).find(row.refusal), std::string::npos) << call;
+        } else {
+            Ok(call);
+        }
+        const render::CModeRequest::Mode mode = device->RequestedMode();
+        EXPECT_EQ(mode.width, row.width) << call;
+        EXPECT_EQ(mode.height, row.height) << call;
+        EXPECT_EQ(mode.bits, row.bits) << call;
+    }
 }
 
 TEST_F(RenderDeviceLife, TakesTheLargestMultisampleLevelAndWritesItBack) {

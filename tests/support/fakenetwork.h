@@ -1,5 +1,6 @@
 #pragma once
 // A network sink that plays a network game as the test sets it up and records what the engine sends.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     std::string playerName = "ace";
     int32_t shipIndex = 2;
     std::vector<std::string> spawnRequests;               // "ship/group/name"
+    std::vector<int32_t> ownSpawns;                       // the host's own ship spawned, by ship index
+    std::function<void(int32_t)> onOwnSpawn;              // run as the host's own ship is spawned
     std::vector<std::pair<uint32_t, std::string>> events; // script events sent: handle, name
     std::vector<std::string> sent;                        // every other message, by kind: "fireattarget 7", ...
     std::vector<core::NetPlayerShot> playerShots;         // the salvos broadcast, as sent
@@ -36,6 +39,11 @@ public:
         return hasAnswer;
     }
     void SetServerName(const std::string& name) override { serverName = name; }
+    void SpawnOwnPlayer(int32_t ship) override {
+        ownSpawns.push_back(ship);
+        if (onOwnSpawn)
+            onOwnSpawn(ship);
+    }
     void SendSpawnRequest(int32_t ship, int32_t group, const std::string& name) override {
         spawnRequests.push_back(std::to_string(ship) + "/" + std::to_string(group) + "/" + name);
     }

@@ -416,6 +416,32 @@ TEST_F(LevelMapTest, TilesOutsideTheFrustumAreNotDrawn) {
     EXPECT_TRUE(DrawTerrain().empty());
 }
 
+// However far the view reaches (at 3e6 and beyond the projection's f / (f - n) is 1), every tile in view is drawn;
+// the far plane, 64 view distances out along the view, still culls a tile beyond it and keeps one short of it.
+TEST_F(LevelMapTest, EveryTileInViewIsDrawnAtAnyViewDistance) {
+    Ok("/gfx/scene/map.loadmap maps/hills.qlm");
+    world::CViewer* viewer = Camera();
+    for (const char* distance : {"120", "3e6", "1e7", "1e16", "1e30", "5.3e36"}) {
+        SCOPED_TRACE(distance);
+        Ok(std::string("/gfx/scene/viewer_000.setviewdist ") + distance);
+        viewer->FrameEnd();
+        EXPECT_EQ(DrawTerrain().size(), 15u);
+        // A cell-sized box on the view axis, short of and beyond the far plane.
+        const auto boxAt = [&](float t) {
+            const math::Vec3 c = viewer->GetPosition() + viewer->forward * t;
+            return world::BoxOutsideFrustum(*viewer, c - math::Vec3{8, 8, 8}, c + math::Vec3{8, 8, 8});
+        };
+        EXPECT_FALSE(boxAt(viewer->farPlane * 0.95f));
+        if (std::isfinite(viewer->farPlane * 1.05f)) {
+            EXPECT_TRUE(boxAt(viewer->farPlane * 1.05f));
+        }
+    }
+    // A far plane short of the map: nothing is drawn.
+    Ok("/gfx/scene/viewer_000.setviewdist 10");
+    viewer->FrameEnd();
+    EXPECT_TRUE(DrawTerrain().empty());
+}
+
 TEST_F(LevelMapTest, WithAShadowMapTheStandardPixelProgramAppliesIt) {
     Ok("/gfx/scene/map.loadmap maps/hills.qlm");
     Camera();

@@ -123,6 +123,12 @@ const Reason FarPlane{"a view distance: the far plane lies 64 times out, and is 
 const Reason Pulse{"a pulse or wave: its phase is a sine of time x frequency", [](float x) { return std::sin(x); }};
 const Reason CyclePause{"the share of a cycle without drops: a drop's progress max(phase - pause, 0) / (1 - pause)",
                         [](float x) { return std::max(0.5f - x, 0.0f) * (x < 1 ? 1 / (1 - x) : 0.0f); }};
+const Reason RangeSquared{"a range compared squared: range x range, in which -inf reaches as far as +inf",
+                          [](float x) { return x * x; }};
+const Reason HeldDistance{"a distance a ship holds from what it follows: the distance left to close, d - range",
+                          [](float x) { return 100 - x; }};
+const Reason JetHeightAbove{"a height a jet above it is turned down from: how far above it, height - maximum",
+                            [](float x) { return 100 - x; }};
 const Reason HeightAbove{"a height a ship above it is pulled down from: the pull 1 - maximum / height",
                          [](float x) { return x < 100 ? 1 - x / 100 : 0.0f; }};
 
@@ -505,11 +511,14 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
          levelField([](const game::CLevelMgr& l, size_t) { return l.timeScaleTarget; })},
         // Frames per second and seconds: their product, truncated to a whole number, is the count of frames captured
         // (one past the range of a whole number holds its largest). A rate below a thousandth of a frame a second
-        // gives no frame time the level can step by, and starts no capture.
+        // gives no frame time the level can step by, and is refused.
         {"clevelmgr",
          "captureframes",
          level + ".captureframes % %",
-         {{Refuses(Count, Shows([](float fps) { return fps >= 0.001f ? Is(WholeFrames(fps)) : Same(); }))},
+         {{Refuses(Count, Shows([](float fps) {
+                       return fps >= 0.001f ? Is(WholeFrames(fps))
+                                            : Refused("refused: a capture takes 0.001 frames a second");
+                   }))},
           {Refuses(Count, Shows([](float seconds) { return Is(WholeFrames(seconds)); }))}},
          levelField([](const game::CLevelMgr& l, size_t) { return static_cast<float>(l.captureFramesLeft); })},
         {"clevelmgr", "setmsgscale1", level + ".setmsgscale1 % %", Each(2, Refuses(Size)), message(0)},
@@ -757,10 +766,11 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
          camera([](const world::CViewer& c, size_t arg) {
              return arg == 0 ? c.interpolationStartFocusDistance : c.interpolationEndFocusDistance;
          })},
+        // max(x, 0): an infinite exponent is kept.
         {"cviewer",
          "setinterpolturnviewdistb",
          cam + "setinterpolturnviewdistb %",
-         {{AtLeast(0)}},
+         {{Shows([](float x) { return std::isnan(x) ? Refused() : Is(std::max(x, 0.0f)); })}},
          Getter(cam + "getinterpolturnviewdistb")},
 
         // A light: its attenuation is accepted and ignored; its range is capped at 5000 (held within the float
@@ -1838,11 +1848,11 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          {{Refuses(TimeScale)}},
          ship([](const actors::CPlayerCtrl2Instance& i, size_t) { return i.AnimTimeScale(0); }),
          onShip + "{attachanim doors l_flap_up}"},
-        // Only compared; the terrain's ray is bounded by its own step count.
+        // Only compared, and squared; the terrain's ray is bounded by its own step count.
         {"cplayerctrl2",
          "settargetrange",
          onShip + "{settargetrange %}",
-         {{Stores()}},
+         {{RefusesBelow(RangeSquared)}},
          ship([](const actors::CPlayerCtrl2Instance& i, size_t) { return i.TargetRange(); })},
         // Stored; nothing in the controller reads it.
         {"cplayerctrl2",
@@ -1892,20 +1902,33 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          "/ctrl/ai.setviewdist %",
          {{Clamps(0, 65536)}},
          pilot([](const actors::CAICtrl2& t, size_t) { return t.viewDistance; })},
-        // Ranges and heights are only compared: an infinite one reaches everywhere (or is never passed).
-        {"caictrl2", "settargetrange", "/ctrl/ai.settargetrange %", {{Stores()}}, Getter("/ctrl/ai.gettargetrange")},
+        // Ranges and heights are only compared: an infinite one reaches everywhere (or is never passed). Those
+        // squared, held or passed from above keep only the infinity above.
+        {"caictrl2",
+         "settargetrange",
+         "/ctrl/ai.settargetrange %",
+         {{RefusesBelow(RangeSquared)}},
+         Getter("/ctrl/ai.gettargetrange")},
         {"caictrl2",
          "setfirerange",
          "/ctrl/ai.setfirerange %",
          {{Stores()}},
          pilot([](const actors::CAICtrl2& t, size_t) { return t.fireRange; })},
-        {"caictrl2", "setescortrange", "/ctrl/ai.setescortrange %", {{Stores()}}, Getter("/ctrl/ai.getescortrange")},
+        {"caictrl2",
+         "setescortrange",
+         "/ctrl/ai.setescortrange %",
+         {{RefusesBelow(HeldDistance)}},
+         Getter("/ctrl/ai.getescortrange")},
         {"caictrl2",
          "setwaypointrange",
          "/ctrl/ai.setwaypointrange %",
          {{Stores()}},
          pilot([](const actors::CAICtrl2& t, size_t) { return t.waypointRange; })},
-        {"caictrl2", "setjetheightmax", "/ctrl/ai.setjetheightmax %", {{Stores()}}, Getter("/ctrl/ai.getjetheightmax")},
+        {"caictrl2",
+         "setjetheightmax",
+         "/ctrl/ai.setjetheightmax %",
+         {{RefusesBelow(JetHeightAbove)}},
+         Getter("/ctrl/ai.getjetheightmax")},
         {"caictrl2",
          "setinterpoltime",
          onPilot + "{setinterpoltime %}",

@@ -177,7 +177,7 @@ TEST(ReflectionRegion, ItsFrustumKeepsWhatLandsInsideAndDropsWhatLandsOutside) {
     const Camera camera = Looking({0, 100, 0}, {0, 100, 1000});
     const world::ReflectionRegion r{64, 32, 128, 96};
     render::ViewFrustum f;
-    world::RegionFrustum(camera.viewProjection, r, Size, f);
+    world::RegionFrustum(camera.viewProjection, camera, r, Size, f);
     // Points 500 ahead at the texel centres inside and just outside each edge (u = (x + 0.5) / 256).
     const auto point = [&](float texelX, float texelY) {
         const float ndcX = 2.0f * (texelX + 0.5f) / Size - 1.0f, ndcY = 1.0f - 2.0f * (texelY + 0.5f) / Size;
@@ -197,7 +197,7 @@ TEST(ReflectionRegion, ItsFrustumKeepsWhatLandsInsideAndDropsWhatLandsOutside) {
         EXPECT_EQ(InsideFrustum(f, point(c.x, c.y)), c.inside) << c.x << " " << c.y;
     // The whole texture gives the camera's own planes.
     render::ViewFrustum all;
-    world::RegionFrustum(camera.viewProjection, {0, 0, Size, Size}, Size, all);
+    world::RegionFrustum(camera.viewProjection, camera, {0, 0, Size, Size}, Size, all);
     for (int p = 0; p < render::ViewFrustum::PlaneCount; ++p) {
         EXPECT_NEAR(all.planes[p].a, camera.planes[p].a, 1e-6f);
         EXPECT_NEAR(all.planes[p].b, camera.planes[p].b, 1e-6f);

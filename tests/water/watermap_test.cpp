@@ -382,6 +382,32 @@ TEST_F(WaterMapTest, TheMirrorFollowsThePatchUnderTheCamera) {
     EXPECT_EQ(w->RefHeight().target, 200.0f);
 }
 
+// However far the view reaches (at 3e6 and beyond the projection's f / (f - n) is 1), the patches in view are
+// drawn; the far plane, 64 view distances out along the view, still culls a patch beyond it.
+TEST_F(WaterMapTest, ThePatchesInViewAreDrawnAtAnyViewDistance) {
+    world::CWaterMap* w = Lake(MakeWater());
+    Ok("create cviewer /gfx/scene/viewer_000");
+    auto* camera = dynamic_cast<world::CViewer*>(objects().Lookup("/gfx/scene/viewer_000"));
+    const auto visible = [&](const std::string& distance) {
+        Ok("/gfx/scene/viewer_000.setviewdist " + distance);
+        camera->SetPosition({1536, 400, -300});
+        camera->LookAt({1536, 0, 1024});
+        camera->FrameEnd();
+        w->Update(0); // a new frame: the visible list is built again
+        w->BuildVisiblePatchList(*camera);
+        return w->VisiblePatches();
+    };
+    // Every patch with colours lies in view: the three of the first row and the dry one behind them.
+    const std::vector<uint32_t> all = visible("120");
+    EXPECT_EQ(all.size(), 4u);
+    for (const char* distance : {"3e6", "1e7", "1e16", "1e30", "5.3e36"})
+        EXPECT_EQ(visible(distance), all) << distance;
+    // Seen from 400 up and 300 back, looking down, the first row's near edge lies some 390 to 400 along the view:
+    // the far plane at 448 (7 x 64) reaches it, at 384 (6 x 64) no patch lies short of it.
+    EXPECT_FALSE(visible("7").empty());
+    EXPECT_TRUE(visible("6").empty());
+}
+
 TEST_F(WaterMapTest, TheReflectionPassDrawsOnlyWhileAWetCellIsInView) {
     world::CWaterMap* w = MakeWater();
     std::array<uint32_t, 289> corner{};

@@ -255,6 +255,21 @@ TEST_F(CameraModes, AnInterpolatedOrbitMovesItsValuesOverTheTotalTime) {
     EXPECT_NEAR(std::stof(Ok(c + "getturnviewupratio")), 3, 1e-5);
     EXPECT_NEAR(std::stof(Ok(c + "getfocusdist")), 1000, 1e-3);
     EXPECT_EQ(std::stof(Ok(c + "getfocusdistcurrent")), current);
+
+    // An infinite exponent is kept: the values hold their start until the last frame, which takes their end.
+    Ok(c + "setinterpolturnviewdistb inf");
+    EXPECT_EQ(Ok(c + "getinterpolturnviewdistb"), "Inf");
+    Ok(c + "setviewmode turn; " + c + "setinterpolturnviewflag 1");
+    for (int n = 0; n < 9; ++n)
+        Step(100);
+    EXPECT_NEAR(std::stof(Ok(c + "getturnviewspeed")), 90, 1e-3);
+    EXPECT_NEAR(std::stof(Ok(c + "getinterpolfocusdist")), 135, 1e-3);
+    for (int n = 0; n < 2; ++n)
+        Step(100);
+    EXPECT_EQ(Ok(c + "getinterpolturnviewflag"), "0");
+    EXPECT_NEAR(std::stof(Ok(c + "getturnviewspeed")), 10, 1e-3);
+    EXPECT_NEAR(std::stof(Ok(c + "getturnviewupratio")), 3, 1e-5);
+    EXPECT_NEAR(std::stof(Ok(c + "getinterpolfocusdist")), 1000, 1e-3);
 }
 
 TEST_F(CameraModes, ThreeDsMaxTurnsAQuarterAboutXFirst) {

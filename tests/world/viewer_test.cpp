@@ -73,9 +73,13 @@ TEST_F(ViewerTest, ANewCameraLooksAlongZInTheObserverMode) {
 
 // Any view distance whose far plane (64 times out) is a float is taken, and the camera's projections, the sky's a
 // hundred times farther, and its frustum stay numbers; one whose far plane is none is refused and changes nothing.
+// The far plane faces along the view however far out it lies (the projection's f / (f - n) is 1 from some ten
+// million times the near plane on): what lies beyond it is outside, what lies short of it is not.
 TEST_F(ViewerTest, AFarPlaneAnywhereInTheFloatRangeKeepsTheProjectionsNumbers) {
     Screen(800, 600);
-    for (const float distance : {1e15f, 1e16f, 1e30f, FLT_MAX / 64}) {
+    camera->SetPosition({300, 200, -100});
+    camera->LookAt({0, 0, 1000});
+    for (const float distance : {120.0f, 1e5f, 3e6f, 1e7f, 1e15f, 1e16f, 1e30f, FLT_MAX / 64}) {
         SCOPED_TRACE(distance);
         std::ostringstream command;
         command << "/gfx/scene/viewer_000.setviewdist " << std::setprecision(9) << distance;
@@ -89,11 +93,22 @@ TEST_F(ViewerTest, AFarPlaneAnywhereInTheFloatRangeKeepsTheProjectionsNumbers) {
             for (const auto& row : m->m)
                 for (const float v : row)
                     EXPECT_TRUE(std::isfinite(v));
-        EXPECT_FLOAT_EQ(sky.m[2][2], 1.0f);
-        EXPECT_FLOAT_EQ(sky.m[3][2], -5.0f);
+        if (distance >= 1e15f) {
+            EXPECT_FLOAT_EQ(sky.m[2][2], 1.0f);
+            EXPECT_FLOAT_EQ(sky.m[3][2], -5.0f);
+        }
         for (const math::Plane& p : camera->planes)
             EXPECT_TRUE(std::isfinite(p.a) && std::isfinite(p.b) && std::isfinite(p.c) && std::isfinite(p.d));
         EXPECT_FALSE(camera->IsSphereOutside({0, 0, 1000}, 1)) << "a point ahead is in view";
+        const math::Plane& far = camera->planes[render::ViewFrustum::Far];
+        EXPECT_FLOAT_EQ(far.a, camera->forward.x);
+        EXPECT_FLOAT_EQ(far.b, camera->forward.y);
+        EXPECT_FLOAT_EQ(far.c, camera->forward.z);
+        const auto ahead = [&](float t) { return camera->GetPosition() + camera->forward * t; };
+        EXPECT_FALSE(camera->IsSphereOutside(ahead(camera->farPlane * 0.99f), 0)) << "short of the far plane";
+        if (std::isfinite(camera->farPlane * 1.01f)) {
+            EXPECT_TRUE(camera->IsSphereOutside(ahead(camera->farPlane * 1.01f), 0)) << "beyond the far plane";
+        }
     }
     for (const char* beyond : {"1e37", "inf", "-inf"})
         EXPECT_NE(Err(std::string("/gfx/scene/viewer_000.setviewdist ") + beyond).find("value out of range."),
