@@ -463,6 +463,13 @@ bool PlayerSyncObject::Serialize(NetMessage& message) {
     return true;
 }
 
+void PlayerSyncObject::SetTime(float time) {
+    PhysicsSyncObject::SetTime(time);
+    flightMode = actors::FlightHover;
+    if (actors::CPlayerCtrl2Instance* pilot = Pilot(); pilot != nullptr && pilot->flightMode != actors::FlightHover)
+        pilot->SetFlightMode(actors::FlightHover);
+}
+
 size_t PlayerSyncObject::Deserialize(const NetMessage& message, float r) {
     ObjectState state;
     if (!ParseObjectState(message, SyncKind::Player, state))

@@ -464,6 +464,27 @@ TEST_F(Replication, APlayerShipSendsWhatItsPilotDoesAndTheCopyFollows) {
     EXPECT_EQ(Parsed(Snapshot(own), net::SyncKind::Player).player.gunHatch, 0);
 }
 
+// A pooled ship that an earlier pilot left in jet on this machine is taken by a new pilot: the copy shows the new
+// pilot's mode from the first message on, whichever it is.
+TEST_F(Replication, AFreshRecordShowsThePilotsModeOnAPooledCopyLeftInJet) {
+    for (const int32_t mode : {actors::FlightHover, actors::FlightJet}) {
+        SCOPED_TRACE(mode);
+        const std::string n = std::to_string(mode);
+        world::CObj* a = Ship("a" + n);
+        world::CObj* b = Ship("b" + n);
+        Pilot(b)->SetActive(false);
+        Pilot(b)->SetFlightMode(actors::FlightJet);
+        Pilot(a)->SetFlightMode(mode);
+        TakeLog();
+        net::PlayerSyncObject own(*a);
+        net::PlayerSyncObject received(*b);
+        received.SetTime(Now() - 0.1f);
+        received.Deserialize(Snapshot(own), Now());
+        EXPECT_EQ(Pilot(b)->flightMode, mode);
+        EXPECT_EQ(TakeLog(), mode == actors::FlightHover ? "jet2hover" : "jet2hover hover2jet");
+    }
+}
+
 // The copy of a ship flown by another machine: its controller is off, the replication moves it, and a weapon system
 // of this machine leads it by the velocity its pilot flies.
 TEST_F(Replication, AWeaponLeadsARemoteShipByItsReplicatedVelocity) {
