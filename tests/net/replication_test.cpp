@@ -517,14 +517,14 @@ TEST_F(Replication, ARemoteShipFliesOnBetweenSamples) {
     net::PlayerSyncObject own(*a);
     net::PlayerSyncObject received(*b);
     TakeTwoSamples(own, received, *a, {0, 0, 40});
-    for (int frame = 1; frame <= 3; ++frame) {
+    for (int step = 1; step <= 3; ++step) {
         clock.Advance(16);
         received.Apply(Now());
-        const float e = 0.016f * static_cast<float>(frame);
-        EXPECT_NEAR(b->GetPosition().z, 2 + 40 * e, 1e-2f) << frame;
+        const float e = 0.016f * static_cast<float>(step);
+        EXPECT_NEAR(b->GetPosition().z, 2 + 40 * e, 1e-2f) << step;
         b->TickSubtree(0.016f, true);
-        EXPECT_NEAR(b->GetPosition().z, 2 + 40 * (e + 0.016f), 0.05f) << frame;
-        EXPECT_NEAR(b->GetPosition().y, 500, 0.05f) << frame;
+        EXPECT_NEAR(b->GetPosition().z, 2 + 40 * (e + 0.016f), 0.05f) << step;
+        EXPECT_NEAR(b->GetPosition().y, 500, 0.05f) << step;
     }
 }
 
