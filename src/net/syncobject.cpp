@@ -466,8 +466,13 @@ bool PlayerSyncObject::Serialize(NetMessage& message) {
 void PlayerSyncObject::SetTime(float time) {
     PhysicsSyncObject::SetTime(time);
     flightMode = actors::FlightHover;
-    if (actors::CPlayerCtrl2Instance* pilot = Pilot(); pilot != nullptr && pilot->flightMode != actors::FlightHover)
+    actors::CPlayerCtrl2Instance* pilot = Pilot();
+    if (pilot == nullptr)
+        return;
+    if (pilot->flightMode != actors::FlightHover)
         pilot->SetFlightMode(actors::FlightHover);
+    // A ship that flies only as a jet stays one: the mode held is the one it shows.
+    flightMode = pilot->flightMode;
 }
 
 size_t PlayerSyncObject::Deserialize(const NetMessage& message, float r) {

@@ -153,8 +153,9 @@ public:
     SyncKind Kind() const override { return SyncKind::Player; }
     bool Serialize(NetMessage& message) override;
     size_t Deserialize(const NetMessage& message, float receiveTime) override;
-    // Also brings the copy to hover, the mode a fresh record holds: the sender sends its mode only when it differs
-    // from hover, so a pooled ship that an earlier pilot left in jet would otherwise stay in jet here.
+    // Also brings the copy to hover, the mode a fresh record holds (unless the ship flies only as a jet): the sender
+    // sends its mode only when it differs from hover, so a pooled ship that an earlier pilot left in jet would
+    // otherwise stay in jet here.
     void SetTime(float time) override;
     void Apply(float time) override;
 

@@ -465,23 +465,31 @@ TEST_F(Replication, APlayerShipSendsWhatItsPilotDoesAndTheCopyFollows) {
 }
 
 // A pooled ship that an earlier pilot left in jet on this machine is taken by a new pilot: the copy shows the new
-// pilot's mode from the first message on, whichever it is.
+// pilot's mode from the first message on, whichever it is; a ship that flies only as a jet is switched by nothing.
 TEST_F(Replication, AFreshRecordShowsThePilotsModeOnAPooledCopyLeftInJet) {
-    for (const int32_t mode : {actors::FlightHover, actors::FlightJet}) {
-        SCOPED_TRACE(mode);
-        const std::string n = std::to_string(mode);
-        world::CObj* a = Ship("a" + n);
-        world::CObj* b = Ship("b" + n);
+    const struct {
+        int32_t mode;
+        bool jetOnly;
+        const char* events;
+    } cases[] = {{actors::FlightHover, false, "jet2hover"},
+                 {actors::FlightJet, false, "jet2hover hover2jet"},
+                 {actors::FlightJet, true, ""}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(++n);
+        world::CObj* a = Ship("a" + std::to_string(n));
+        world::CObj* b = Ship("b" + std::to_string(n));
         Pilot(b)->SetActive(false);
         Pilot(b)->SetFlightMode(actors::FlightJet);
-        Pilot(a)->SetFlightMode(mode);
+        Pilot(a)->jetModeOnly = Pilot(b)->jetModeOnly = c.jetOnly;
+        Pilot(a)->SetFlightMode(c.mode);
         TakeLog();
         net::PlayerSyncObject own(*a);
         net::PlayerSyncObject received(*b);
         received.SetTime(Now() - 0.1f);
         received.Deserialize(Snapshot(own), Now());
-        EXPECT_EQ(Pilot(b)->flightMode, mode);
-        EXPECT_EQ(TakeLog(), mode == actors::FlightHover ? "jet2hover" : "jet2hover hover2jet");
+        EXPECT_EQ(Pilot(b)->flightMode, c.mode);
+        EXPECT_EQ(TakeLog(), c.events);
     }
 }
 
