@@ -265,6 +265,15 @@ struct ShipAnimations {
     std::array<int32_t, PlayerAnimSlotCount> animIds{};
 
     float AnimTimeScale(size_t slot) const { return animTimeScale[slot]; }
+    // The last values the flaps, engines and gun hatch were driven with: what the other machines of a network game
+    // replay on their copies of the ship.
+    float LeftFlapInput() const { return leftFlapInput; }
+    float RightFlapInput() const { return rightFlapInput; }
+    float LeftEngineSpeed() const { return leftEngineSpeed; }
+    float LeftEngineTarget() const { return leftEngineTarget; }
+    float RightEngineSpeed() const { return rightEngineSpeed; }
+    float RightEngineTarget() const { return rightEngineTarget; }
+    float HatchInput() const { return hatchInput; }
 
 private:
     // The ship and its template are the only ones to touch these.

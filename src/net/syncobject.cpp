@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/playerctrl2.h"
+#include "ai/gunctrl2.h"
 #include "core/namedobjects.h"
 #include "core/objmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "net/messageobjects.h"
 #include "net/netclock.h"
+#include "sim/physicsctrl2.h"
 #include "world/ctrl2instance.h"
 #include "world/obj.h"
 
@@ -59,6 +62,34 @@ const core::CClassDescriptor* ClassNamed(const char* name) {
 bool Carries(const world::CObj& object, const char* controllerClass) {
     const core::CClassDescriptor* d = ClassNamed(controllerClass);
     return d != nullptr && object.FindController(d) != nullptr;
+}
+
+// The body takes the velocity as momentum, and shows it at once: a body that does not step (a remote ship's, or an
+// AI pilot's switched off on this machine) keeps it for whoever reads how fast it flies (the weapons leading it at
+// their target, the AI aiming at it, the camera).
+void DriveVelocity(sim::CPhysicsCtrl2Instance& body, const math::Vec3& velocity) {
+    if (body.SetLinearVelocity(velocity))
+        body.velocity = velocity;
+}
+
+PlayerControls ControlsOf(const actors::CPlayerCtrl2Instance& pilot) {
+    PlayerControls c;
+    c.leftFlap = pilot.LeftFlapInput();
+    c.rightFlap = pilot.RightFlapInput();
+    c.leftEngineSpeed = pilot.LeftEngineSpeed();
+    c.leftEngineTarget = pilot.LeftEngineTarget();
+    c.rightEngineSpeed = pilot.RightEngineSpeed();
+    c.rightEngineTarget = pilot.RightEngineTarget();
+    c.gunHatch = pilot.HatchInput();
+    return c;
+}
+
+// The gun controller of the ship's rear turret, or null without a turret or gun.
+actors::CGunCtrl2Instance* RearGunOf(const actors::CPlayerCtrl2Instance& pilot) {
+    auto* turret = core::Resolve<world::CObj>(pilot.turretHandle);
+    if (turret == nullptr || actors::CGunCtrl2::Descriptor == nullptr)
+        return nullptr;
+    return actors::AsGunInstance(turret->FindController(actors::CGunCtrl2::Descriptor));
 }
 
 } // namespace
@@ -250,14 +281,18 @@ PhysicsSyncObject::PhysicsSyncObject(world::CObj& object) : SyncObject(object) {
     controllerClass_ = ClassNamed(PhysicsControllerClass);
 }
 
+sim::CPhysicsCtrl2Instance* PhysicsSyncObject::Body() const {
+    return dynamic_cast<sim::CPhysicsCtrl2Instance*>(Controller());
+}
+
 void PhysicsSyncObject::GatherPhysics(ObjectState& state) {
     GatherPlain(state);
     world::CCtrl2Instance* controller = Controller();
-    IPhysicsSync* physics = Physics();
+    const sim::CPhysicsCtrl2Instance* body = Body();
     if (controller != nullptr && controller->IsActive()) {
         state.bits |= SYNC_LINEAR_VELOCITY | SYNC_ANGULAR_VELOCITY;
-        state.linearVelocity = physics != nullptr ? physics->GetLinearVelocity() : math::Vec3{};
-        state.angularVelocity = physics != nullptr ? physics->GetAngularVelocity() : math::Vec3{};
+        state.linearVelocity = body != nullptr ? body->velocity : math::Vec3{};
+        state.angularVelocity = body != nullptr ? body->angularVelocity : math::Vec3{};
         sentLinearVelocity_ = state.linearVelocity;
         sentAngularVelocity_ = state.angularVelocity;
         return;
@@ -367,8 +402,8 @@ void PhysicsSyncObject::Apply(float t) {
         return;
     object->SetPosition(p);
     object->SetRotation(q);
-    if (IPhysicsSync* physics = Physics())
-        physics->SetLinearVelocity(v);
+    if (sim::CPhysicsCtrl2Instance* body = Body())
+        DriveVelocity(*body, v);
 }
 
 // ---- PlayerSyncObject ----
@@ -377,15 +412,19 @@ PlayerSyncObject::PlayerSyncObject(world::CObj& object) : PhysicsSyncObject(obje
     controllerClass_ = ClassNamed(PlayerControllerClass);
 }
 
+actors::CPlayerCtrl2Instance* PlayerSyncObject::Pilot() const {
+    return dynamic_cast<actors::CPlayerCtrl2Instance*>(Controller());
+}
+
 bool PlayerSyncObject::Serialize(NetMessage& message) {
     if (Object() == nullptr)
         return false;
     ObjectState state;
     GatherPhysics(state);
     world::CCtrl2Instance* controller = Controller();
-    IPlayerSync* player = Player();
+    const actors::CPlayerCtrl2Instance* pilot = Pilot();
     const bool active = controller != nullptr && controller->IsActive();
-    const PlayerControls now = player != nullptr ? player->GetControls() : controls;
+    const PlayerControls now = pilot != nullptr ? ControlsOf(*pilot) : controls;
     PlayerBlock& b = state.player;
     if (now.leftFlap != controls.leftFlap) {
         b.bits |= PLAYER_LEFT_FLAP;
@@ -407,9 +446,14 @@ bool PlayerSyncObject::Serialize(NetMessage& message) {
     }
     controls.gunHatch = active ? now.gunHatch : 0.0f;
     b.gunHatch = EncodeControl(controls.gunHatch);
-    if (active && player != nullptr && player->GetTurret(b.turretTarget, b.turretBehaviour))
+    if (const actors::CGunCtrl2Instance* gun = active && pilot != nullptr ? RearGunOf(*pilot) : nullptr;
+        gun != nullptr && gun->IsActive()) {
         b.bits |= PLAYER_TURRET;
-    const int32_t mode = player != nullptr ? player->GetFlightMode() : flightMode;
+        const world::CObj* target = gun->Target();
+        b.turretTarget = target != nullptr ? target->GetHandle() : 0;
+        b.turretBehaviour = static_cast<uint8_t>(gun->behaviour);
+    }
+    const int32_t mode = pilot != nullptr ? pilot->flightMode : flightMode;
     if (mode != flightMode && (mode == 0 || mode == 1)) {
         b.bits |= PLAYER_FLIGHT_MODE;
         b.flightMode = static_cast<uint8_t>(mode);
@@ -417,6 +461,18 @@ bool PlayerSyncObject::Serialize(NetMessage& message) {
     }
     BuildObjectState(message, SyncKind::Player, state);
     return true;
+}
+
+void PlayerSyncObject::SetTime(float time) {
+    PhysicsSyncObject::SetTime(time);
+    flightMode = actors::FlightHover;
+    actors::CPlayerCtrl2Instance* pilot = Pilot();
+    if (pilot == nullptr)
+        return;
+    if (pilot->flightMode != actors::FlightHover)
+        pilot->SetFlightMode(actors::FlightHover);
+    // A ship that flies only as a jet stays one: the mode held is the one it shows.
+    flightMode = pilot->flightMode;
 }
 
 size_t PlayerSyncObject::Deserialize(const NetMessage& message, float r) {
@@ -438,16 +494,16 @@ size_t PlayerSyncObject::Deserialize(const NetMessage& message, float r) {
         controls.rightEngineTarget = DecodeControl(b.rightEngineTarget);
     }
     controls.gunHatch = DecodeControl(b.gunHatch);
-    IPlayerSync* player = Player();
-    // The turret's target is named by the other machine: one it does not reach is none.
-    if ((b.bits & PLAYER_TURRET) && player != nullptr)
-        player->SetTurret(core::FindNamed(core::Origin::OtherMachine, b.turretTarget, kinds::SceneObject) != nullptr
-                              ? b.turretTarget
-                              : 0,
-                          b.turretBehaviour);
+    actors::CPlayerCtrl2Instance* pilot = Pilot();
+    if (actors::CGunCtrl2Instance* gun = (b.bits & PLAYER_TURRET) && pilot != nullptr ? RearGunOf(*pilot) : nullptr) {
+        // The turret's target is named by the other machine: one it does not reach is none.
+        gun->SetTargetContainer(nullptr);
+        gun->SetTarget(world::AsObj(core::FindNamed(core::Origin::OtherMachine, b.turretTarget, kinds::SceneObject)));
+        gun->behaviour = static_cast<actors::GunBehaviour>(b.turretBehaviour);
+    }
     if ((b.bits & PLAYER_FLIGHT_MODE) && b.flightMode != flightMode) {
-        if (player != nullptr)
-            player->SetFlightMode(b.flightMode);
+        if (pilot != nullptr)
+            pilot->SetFlightMode(b.flightMode);
         flightMode = b.flightMode;
     }
     return message.header.length;
@@ -455,16 +511,16 @@ size_t PlayerSyncObject::Deserialize(const NetMessage& message, float r) {
 
 void PlayerSyncObject::Apply(float time) {
     PhysicsSyncObject::Apply(time);
-    IPlayerSync* player = Player();
-    if (player == nullptr || Object() == nullptr)
+    actors::CPlayerCtrl2Instance* pilot = Pilot();
+    if (pilot == nullptr || Object() == nullptr)
         return;
-    player->DriveLeftFlap(controls.leftFlap);
-    player->DriveRightFlap(controls.rightFlap);
-    if (flightMode != 1) {
-        player->DriveLeftEngine(controls.leftEngineSpeed, controls.leftEngineTarget);
-        player->DriveRightEngine(controls.rightEngineSpeed, controls.rightEngineTarget);
+    pilot->DriveLeftFlap(controls.leftFlap);
+    pilot->DriveRightFlap(controls.rightFlap);
+    if (flightMode != actors::FlightJet) {
+        pilot->DriveLeftEngine(controls.leftEngineSpeed, controls.leftEngineTarget);
+        pilot->DriveRightEngine(controls.rightEngineSpeed, controls.rightEngineTarget);
     }
-    player->DriveGunHatch(controls.gunHatch, 1.0f);
+    pilot->DriveGunHatch(controls.gunHatch, 1.0f);
 }
 
 // ---- creation and the table ----

@@ -15,8 +15,10 @@
 //   - SyncObject (none of these): position, rotation and scale, set at once on receipt.
 //
 // A record refers to its object by handle and to its controller through the object, looked up at every use, so
-// an object or controller that goes away is simply not found. Times are seconds of the network clock. Game
-// thread only.
+// an object or controller that goes away is simply not found. What a record reads and drives is the engine's own
+// controller: the physics controller's velocities (an AI pilot's too, whose controller is one), the player
+// controller's flight controls and flight mode, and the gun controller of the ship's rear turret. Times are seconds
+// of the network clock. Game thread only.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -24,7 +26,6 @@
 
 #include "math/types.h"
 #include "net/messages.h"
-#include "net/syncaccess.h"
 
 namespace core {
 class CClassDescriptor;
@@ -35,7 +36,26 @@ class CObj;
 class CCtrl2Instance;
 } // namespace world
 
+namespace sim {
+class CPhysicsCtrl2Instance;
+}
+
+namespace actors {
+class CPlayerCtrl2Instance;
+}
+
 namespace net {
+
+// A ship's control inputs as its animations read them, each -1..1 (engine targets 0..1).
+struct PlayerControls {
+    float leftFlap = 0;
+    float rightFlap = 0;
+    float leftEngineSpeed = 0;
+    float leftEngineTarget = 1;
+    float rightEngineSpeed = 0;
+    float rightEngineTarget = 1;
+    float gunHatch = 0;
+};
 
 SyncKind ChooseSyncKind(const world::CObj& object);
 
@@ -120,7 +140,8 @@ protected:
     // The physics head of an own record (plain fields, then the velocities), and of a received one.
     void GatherPhysics(ObjectState& state);
     void TakePhysics(const ObjectState& state, float receiveTime, float stamp);
-    IPhysicsSync* Physics() const { return SyncPhysicsOf(Controller()); }
+    // The object's physics controller instance (an AI pilot's or a ship's alike), or null.
+    sim::CPhysicsCtrl2Instance* Body() const;
 
     math::Vec3 sentLinearVelocity_;
     math::Vec3 sentAngularVelocity_;
@@ -132,13 +153,18 @@ public:
     SyncKind Kind() const override { return SyncKind::Player; }
     bool Serialize(NetMessage& message) override;
     size_t Deserialize(const NetMessage& message, float receiveTime) override;
+    // Also brings the copy to hover, the mode a fresh record holds (unless the ship flies only as a jet): the sender
+    // sends its mode only when it differs from hover, so a pooled ship that an earlier pilot left in jet would
+    // otherwise stay in jet here.
+    void SetTime(float time) override;
     void Apply(float time) override;
 
     PlayerControls controls; // the values sent last (own record) or received (received record)
     int32_t flightMode = 0;
 
 private:
-    IPlayerSync* Player() const { return SyncPlayerOf(Controller()); }
+    // The ship's player controller instance, or null.
+    actors::CPlayerCtrl2Instance* Pilot() const;
 };
 
 // A record of the kind the object's controllers call for.
