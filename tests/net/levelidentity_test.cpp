@@ -32,6 +32,7 @@ class HostRenamingTrees : public HostileHost {};
 class RenamedTreesLeftAsFound : public LeftAsFound {};
 class HostingADownloadedLevel : public GameSession {};
 class HostsScriptEvent : public HostileHost {};
+class HostsMessages : public HostileHost {};
 
 // The level's trees are its own from the moment they exist, by identity: a host that renames one, or gives it another
 // number, changes nothing of that. It may go on changing the renamed tree, the match's end leaves it to the level, and
@@ -305,7 +306,7 @@ TEST_F(HostsScriptEvent, TheHostsScriptEventSetsOffOnlyTheLevelsEventsWithTheirA
 // spawn, removal, shots, salvo, contact, health, object state and chat reached the player's objects the same way. Each
 // row names one of the player's own objects beyond the level, of the kind its message takes: nothing of it runs or
 // changes, the refusal is logged once however often it comes, and the client plays on.
-TEST_F(HostileHost, EveryMessageOfTheHostFindsOnlyTheLevelsOwnObjects) {
+TEST_F(HostsMessages, EveryMessageOfTheHostFindsOnlyTheLevelsOwnObjects) {
     // What the player's missions.qsc or menu made beyond the level: a ship with a player controller, health and a
     // weapon system, whose events change the player's name, and a menu's scene object.
     Ok("create chealthctrl2 /ctrl/health; /ctrl/health.sethealthpts 100");
