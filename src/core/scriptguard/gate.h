@@ -79,7 +79,7 @@ struct ScriptTimeLimits {
     // (the demo's "bc" of its rules and clock) and a level's event take a few milliseconds.
     uint32_t matchRunMs = 500;
     // What the match may cost this game's frames (FrameMeter), whatever does the work.
-    FrameCostLimits frames;
+    FrameCostLimits frames{};
     // What such code may print and log: a burst of outputBurstBytes, and outputBytesPerSecond on (wall clock).
     uint32_t outputBurstBytes = 64u << 10;
     uint32_t outputBytesPerSecond = 16u << 10;
