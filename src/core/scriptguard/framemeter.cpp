@@ -10,6 +10,7 @@ namespace core {
 void FrameMeter::Start() {
     running_ = true;
     inFrame_ = false;
+    lastEnd_ = {};
     pauseDepth_ = 0;
     longFrames_.clear();
     windowSumUs_ = 0;
@@ -29,7 +30,15 @@ void FrameMeter::FrameBegins() {
     inFrame_ = running_ && spent_.empty();
     if (!inFrame_)
         return;
-    frameStart_ = Read();
+    // Frames follow one another: the last one's end is where this one begins, unless something came between. A
+    // reading reads a file of each of the game's threads.
+    const int64_t nowUs = TclNowUs();
+    if (lastEnd_.wallUs != 0 && nowUs >= lastEnd_.wallUs && nowUs - lastEnd_.wallUs < ReuseUs) {
+        frameStart_ = lastEnd_;
+    } else {
+        frameStart_ = Read();
+    }
+    lastEnd_ = {};
     pauseDepth_ = 0;
     pausedWallUs_ = pausedCpuUs_ = pausedWaitUs_ = 0;
     WindowUs(frameStart_.wallUs);
@@ -85,6 +94,7 @@ bool FrameMeter::FrameEnds() {
     }
     inFrame_ = false;
     const Reading end = Read();
+    lastEnd_ = end;
     const uint64_t cost = CostUs(frameStart_, end, pausedWallUs_, pausedCpuUs_, pausedWaitUs_);
     if (skipNext_) {
         skipNext_ = false;

@@ -73,6 +73,9 @@ private:
     bool inFrame_ = false;
     bool skipNext_ = false;
     Reading frameStart_;
+    // The last frame's end, which the next frame takes as its beginning when it follows within ReuseUs.
+    Reading lastEnd_;
+    static constexpr int64_t ReuseUs = 20'000;
     // Pauses of the frame under way: how deep, since when, and what they took so far.
     int pauseDepth_ = 0;
     Reading pauseStart_;

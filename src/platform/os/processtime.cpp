@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -59,15 +60,12 @@ ProcessTimes ProcessTimeReader::Now() {
     return times;
 }
 
-bool ProcessTimeReader::ReadWaits() {
+bool ProcessTimeReader::ListThreads() {
     DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) {
-        unavailable_ = true;
+    if (tasks == nullptr)
         return false;
-    }
     for (auto& [tid, thread] : threads_)
         thread.seen = false;
-    bool any = false;
     while (const dirent* entry = readdir(tasks)) {
         char* end = nullptr;
         const long tid = std::strtol(entry->d_name, &end, 10);
@@ -75,25 +73,19 @@ bool ProcessTimeReader::ReadWaits() {
             continue;
         Thread& thread = threads_[static_cast<int>(tid)];
         thread.seen = true;
-        const bool fresh = thread.fd < 0;
-        if (fresh) {
-            const std::string path = "/proc/self/task/" + std::string(entry->d_name) + "/schedstat";
-            thread.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (thread.fd < 0)
-                continue;
-        }
-        uint64_t waitNs = 0;
-        if (!ReadWaitNs(thread.fd, waitNs))
+        if (thread.fd >= 0)
             continue;
-        any = true;
+        const std::string path = "/proc/self/task/" + std::string(entry->d_name) + "/schedstat";
+        thread.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         // A thread met for the first time adds nothing: what it waited before is no part of what comes now.
-        if (!fresh && waitNs > thread.waitNs)
-            waitNs_ += waitNs - thread.waitNs;
-        thread.waitNs = waitNs;
+        if (thread.fd >= 0 && !ReadWaitNs(thread.fd, thread.waitNs)) {
+            close(thread.fd);
+            thread.fd = -1;
+        }
     }
     closedir(tasks);
     for (auto it = threads_.begin(); it != threads_.end();) {
-        if (it->second.seen) {
+        if (it->second.seen && it->second.fd >= 0) {
             ++it;
             continue;
         }
@@ -101,8 +93,42 @@ bool ProcessTimeReader::ReadWaits() {
             close(it->second.fd);
         it = threads_.erase(it);
     }
-    if (!any)
+    return true;
+}
+
+bool ProcessTimeReader::ReadWaits() {
+    const int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    bool listedNow = false;
+    if (listedMs_ < 0 || nowMs - listedMs_ >= 500) {
+        if (!ListThreads()) {
+            unavailable_ = true;
+            return false;
+        }
+        listedMs_ = nowMs;
+        listedNow = true;
+    }
+    bool any = false;
+    bool gone = false;
+    for (auto& [tid, thread] : threads_) {
+        uint64_t waitNs = 0;
+        if (!ReadWaitNs(thread.fd, waitNs)) {
+            gone = true;
+            continue;
+        }
+        any = true;
+        if (waitNs > thread.waitNs)
+            waitNs_ += waitNs - thread.waitNs;
+        thread.waitNs = waitNs;
+    }
+    // A thread that ended is found gone at the next listing.
+    if (gone)
+        listedMs_ = -1;
+    if (!any && listedNow) {
         unavailable_ = true;
+        return false;
+    }
     return any;
 }
 

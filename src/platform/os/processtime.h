@@ -46,10 +46,15 @@ private:
     };
     // Adds each thread's wait since its last reading to the total; false when the system keeps no statistics.
     bool ReadWaits();
+    // Finds the threads that came and went since the last look; false when the system keeps no statistics.
+    bool ListThreads();
 
     std::map<int, Thread> threads_;
     uint64_t waitNs_ = 0;
     bool unavailable_ = false;
+    // When the threads were last listed (steady clock, ms): they are listed again at most every so often, as a
+    // listing costs many times what reading the threads' files does.
+    int64_t listedMs_ = -1;
 };
 
 } // namespace platform
