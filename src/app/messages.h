@@ -32,8 +32,9 @@ std::string FormatMessageIn(int number, MessageLanguage language, std::initializ
 
 // The message a client shows when it leaves a match whose host's scripts kept it busy: "@" is the host.
 inline constexpr int HostScriptsMessage = 65;
-// The message a level shows as it ends because its scripts, which came from another machine, used up their share of
-// time or memory outside a match this game joined (a downloaded pack played here or hosted).
+// The message a level shows as it ends because its scripts, which came from another machine, cost this game more than
+// a player bears (its frames, a run of its code, its memory) outside a match this game joined (a downloaded pack played
+// here or hosted).
 inline constexpr int SpentLevelScriptsMessage = 74;
 // The message a client shows when the host ended the match it was in: the host closed the link, or its code restarted
 // the level, which a client cannot play on its own.

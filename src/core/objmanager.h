@@ -152,7 +152,7 @@ public:
     // first), so a pass costs the same whether or not its scripts queue more. The due time is the delay in seconds
     // past the clock, a negative delay before it: an entry goes after every entry due at or before it and ahead of
     // those due later, whenever they were queued. A due script that the script runner leaves for the next frame
-    // (IScriptRunner::WaitsForNextFrame: code from another machine, or in a match what the match pays for) waits, in
+    // (IScriptRunner::WaitsForNextFrame: this machine's scripts once a match is spent) waits, in
     // the order it came, and runs first in a later pass, before anything else due. An entry is another machine's when
     // such code queued it or wrote its script, or another machine set off what queued it (SetOffByOtherMachine).
     void AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs);

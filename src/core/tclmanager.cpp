@@ -544,8 +544,7 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file,
     if (origin == Origin::OtherMachine && !gate_->CheckScript(held.Get()))
         return false;
     // The outermost evaluation sets the limit; scripts it runs on the way (events, templates) share it. It counts
-    // everything the game thread does meanwhile, the resources it loads included, but not the player's answers. What
-    // the level's frame starts in a match is a run the match pays for, with the match's bound.
+    // everything the game thread does meanwhile, the resources it loads included, but not the player's answers.
     const bool outermost = evalDepth_ == 0 && !gate_->Inside();
     const uint32_t limitMs = limits_.localMs;
     ScriptClock* clock = clock_.get();

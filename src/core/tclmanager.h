@@ -14,12 +14,11 @@
 // runs one) passes Evaluate, which decides by it. Code that came from another machine (a host's remote Tcl and the
 // scripts it hands the engine, every script of a level whose pack came from another machine) runs in this same
 // interpreter, beside this machine's scripts, but only through a ScriptGate: it reaches an allow-list of commands,
-// each held to its bounds, and the commands its marks open, under a time limit per call, a share of time over a
-// window and a bound on memory; once it used up its share it runs no more until the interpreter is made anew (the
-// client then leaves the match). In this machine's own level it leaves no code behind, so this machine's own scripts
-// see the interpreter as it is, at full speed. A client's match pays, in the same share, for what the level's frame
-// starts of this machine's code and for the engine's work on what the match made (LevelFrame): that code keeps its
-// rights, and its cost is the match's.
+// each held to its bounds, and the commands its marks open, under a time limit per call and a bound on memory. A
+// client's match is measured by what its frames cost as a whole (FrameMeter, LevelFrame), whatever did the work; once
+// they cost more than a player bears, such code runs no more until the interpreter is made anew (the client then
+// leaves the match). In this machine's own level it leaves no code behind, so this machine's own scripts see the
+// interpreter as it is, at full speed.
 #include <tcl.h>
 
 #include <algorithm>
@@ -174,7 +173,7 @@ public:
     // of the allow-list, through the gate.
     Origin RunningOrigin() const override { return gate_ != nullptr ? gate_->Running() : Origin::ThisMachine; }
     // Whether a run of another machine's code is under way: what runs now counts against that machine's limits (its
-    // call's time, its share), whoever's code it is, and waits for no player.
+    // call's time), whoever's code it is, and waits for no player.
     bool InOtherMachinesRun() const { return gate_ != nullptr && gate_->Inside(); }
     // IScriptRunner: runs a kept script with the object current. One of this machine's that the level's frame starts
     // once the match it plays as a client is spent waits to run when the game has left the match; an event that fires
@@ -253,8 +252,8 @@ public:
     // What one command of such code may make or do.
     void SetScriptBounds(const ScriptBounds& bounds) { bounds_ = bounds; }
     const ScriptBounds& GetScriptBounds() const { return bounds_; }
-    // Whether such code used up its share of time or its growth of memory: it runs no more in this interpreter,
-    // and the game leaves the match. The reason, for the log and the player.
+    // Whether the match's frames, a run of such code or its growth of memory cost more than a player bears: such code
+    // runs no more in this interpreter, and the game leaves the match. The reason, for the log and the player.
     bool OtherMachineExhausted() const;
     const std::string& ExhaustedReason() const;
     // Whether a command with that mark may run now on the object (null: it names none): always for this machine's
@@ -284,8 +283,8 @@ public:
     // The game joined a match: code from its host may run again, should the end of an earlier match have shut it
     // out of this interpreter.
     void NetworkMatchBegins();
-    // The game left the match (the player left, the host went or closed the link, the match ended, such code used up
-    // its share): the objects such code made beyond the level and the timed scripts it queued go, none of it runs
+    // The game left the match (the player left, the host went or closed the link, the match ended, it cost more than
+    // a player bears): the objects such code made beyond the level and the timed scripts it queued go, none of it runs
     // again in this interpreter until the next match begins, and what it changed of what lasts is put back as it
     // found it (LastingChanges). What it did to the level's own objects ends with the level. While the match's level
     // is there, all of that waits for the level's end (LevelEnd): the level runs on as a level until then (its own

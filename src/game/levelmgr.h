@@ -412,9 +412,10 @@ private:
     // The level this manager loads or has loaded, as LoadLevel was given it: the mission a win frees the next one of,
     // also while its main script runs (the game manager names its current level only once the load is done).
     std::string levelName_;
-    // Scripts that came from another machine (a pack this game downloaded, played here or hosted) used up their share
-    // of time or memory: they run no more, and the level cannot go on without them. The level says why in a box and
-    // ends once it has been read. A client in a match leaves it instead, as its network client does.
+    // Scripts that came from another machine (a pack this game downloaded, played here or hosted) cost more than a
+    // player bears (the frames, a run, memory): they run no more, and the level cannot go on without them. The level
+    // says why in a box and ends once it has been read. A client in a match leaves it instead, as its network client
+    // does.
     void EndOnSpentScripts();
     float spentScriptsShown_ = -1.0f; // seconds the box has been up; negative before
 

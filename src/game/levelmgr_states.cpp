@@ -92,7 +92,7 @@ void CLevelMgr::CheckLevelStates() {
     for (LevelState& state : levelStates) {
         if (!state.Check(stateVars) || !state.script || tcl == nullptr)
             continue;
-        // Code from another machine that used up its share of the frame runs it in the next one.
+        // Once a match is spent, this machine's script waits for the game to have left it.
         tcl->RunKeptScript(this, state.script);
     }
     if (kernel != nullptr)

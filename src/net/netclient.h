@@ -9,8 +9,9 @@
 // download is checked by LevelDownload, a clock answer counts only as the reply to the request just sent, pings
 // get a capped number of replies and cannot starve the frame, counts and groups are bounded, and a message naming
 // a missing object or one of another kind is dropped. Scripts from the host, and the downloaded level's, run as
-// code from another machine, through the interpreter's gate (CTclManager::RunningOrigin); once they used up
-// their share of the game's time or memory, the client leaves the match and tells the player which host it was.
+// code from another machine, through the interpreter's gate (CTclManager::RunningOrigin); once the match cost more
+// than a player bears (its frames, a run of its code, its memory), the client leaves the match and tells the player
+// which host it was.
 // Before leaving over a refused message the client sends message 19, so the host knows why; each kind of refusal
 // is logged once per connection. Game thread only; the joining steps are polled (BeginClockSync, StepClockSync)
 // so the game manager and tests drive them frame by frame.
@@ -116,8 +117,8 @@ private:
     void SendChatKeys();
     // A level frame without the link to the server: message 51 (or why this client left), then the level's end.
     void LostLinkStep(float dt);
-    // Leaves a host whose scripts used up their share of this game's time or memory (CTclManager); the player is
-    // told which host it was. True when it left.
+    // Leaves a host whose match cost this game more than a player bears (CTclManager::OtherMachineExhausted); the
+    // player is told which host it was. True when it left.
     bool LeaveBusyHost();
     void SendClockRequest();
     // Logs a kind of refusal once per connection.
@@ -127,11 +128,11 @@ private:
     // The server's Tcl, run with the level manager current; refused while no level runs.
     void RunServerTcl(const NetMessage& message);
     // The match is left, whichever way: the player left or the level ended (Disconnect), the host closed the link or
-    // went, the client refused what it sent or its scripts used up their share. What the host's code made beyond the
-    // level and the timed scripts it queued go, none of its code runs again, and what it changed of what lasts is put
-    // back as it found it (CTclManager::NetworkMatchEnds), once the match's level has ended: the level plays on as it
-    // stood until then, and its exit events see it so. Once per match; what it did to the level's own objects ends
-    // with the level.
+    // went, the client refused what it sent or the match cost more than a player bears. What the host's code made
+    // beyond the level and the timed scripts it queued go, none of its code runs again, and what it changed of what
+    // lasts is put back as it found it (CTclManager::NetworkMatchEnds), once the match's level has ended: the level
+    // plays on as it stood until then, and its exit events see it so. Once per match; what it did to the level's own
+    // objects ends with the level.
     void LeaveMatch();
 
     NetClock clock_;

@@ -500,7 +500,7 @@ bool ScriptGate::BudgetSpent() {
 }
 
 void ScriptGate::LoadBegins() {
-    // Only the load of a downloaded level holds the call's clock; a call in the match pays for what it loads.
+    // Only the load of a downloaded level holds the call's clock; a call in a match counts what it loads.
     if (!open_ || kind_ != Kind::LevelLoad)
         return;
     ++loads_;

@@ -160,7 +160,7 @@ public:
     // engine's loop asks as it goes, and fails when it is. Asking beats the watchdog: the loop is not stuck.
     bool BudgetSpent();
     // A level's resources load (a mesh, a map, a texture, a sound): while a downloaded level loads, its call's clock
-    // stands still and the watchdog does not watch. Elsewhere such code pays for what it loads. Nests.
+    // stands still and the watchdog does not watch. Elsewhere such code counts what it loads. Nests.
     void LoadBegins();
     void LoadEnds();
     // The player watches or answers what such code showed, where the player chose to play it (a level from another
