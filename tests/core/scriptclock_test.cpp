@@ -250,8 +250,9 @@ TEST_F(ScriptClock, LongFramesAddUpOverTheWindowAndUsualOnesCountNothing) {
             }
         }
         EXPECT_EQ(spentAt, row.spentAtLong) << meter.Spent();
-        if (row.spentAtLong != 0)
+        if (row.spentAtLong != 0) {
             EXPECT_NE(meter.Spent().find("held this game's frames for"), std::string::npos);
+        }
     }
 }
 

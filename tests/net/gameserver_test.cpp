@@ -1544,7 +1544,7 @@ TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
         NetMessage line;
         net::BuildTcl(line, c.line);
         for (int sent = 0; sent < 10 && client->IsConnected(); ++sent) {
-            core::CTclManager::LevelFrame frame(interp);
+            core::CTclManager::LevelFrame levelFrame(interp);
             ToClient(*hostile, line);
             tclClock.Advance(300);
         }

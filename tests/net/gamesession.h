@@ -303,7 +303,7 @@ protected:
         const core::CTclManager::TimeLimits kept = tcl->GetTimeLimits();
         tcl->SetTimeLimits({.localMs = kept.localMs});
         {
-            core::CTclManager::LevelFrame frame(tcl);
+            core::CTclManager::LevelFrame levelFrame(tcl);
             HostTcl(hostile, "while 1 {}");
         }
         tcl->SetTimeLimits(kept);

@@ -885,8 +885,9 @@ TEST_F(DownloadedPack, AKeptScriptIsFoundOnlyWhereItsBytesCameFromAndKeepsItsAut
             return tcl->EvalText(line, core::Origin::OtherMachine) ? std::string() : tcl->GetResultText();
         };
         Ok("set ::hooks 0; set ::crates 0");
-        if (row.playerFirst)
+        if (row.playerFirst) {
             EXPECT_EQ(Ok("script myhook; template mycrate /first; list $::hooks $::crates"), "1 1");
+        }
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
         ASSERT_TRUE(level->LoadLevel("arena.qrf")) << tcl->GetResultText();
         ASSERT_EQ(tcl->LevelOrigin(), core::Origin::OtherMachine);
@@ -965,15 +966,17 @@ TEST_F(DownloadedPack, ThePlayersNamesAndVariablesStayThePlayersWhateverTheHosts
         }
         // The level's own variables, and in a downloaded level its own procedures, stay open to it.
         EXPECT_EQ(host("set ::mp_level 1"), "");
-        if (downloaded)
+        if (downloaded) {
             EXPECT_EQ(host("proc mp_own {} {return level}"), "");
+        }
         EXPECT_EQ(Ok("set ::mp_level"), "1");
         Ok("pl_apply");
         EXPECT_EQ(mgr->playerName, "pilot");
         EXPECT_EQ(Ok("set ::pl_asked"), "pilot");
         EXPECT_GE(Logged("write or unset no variable that this machine's code made outside the level"), 1);
-        if (downloaded)
+        if (downloaded) {
             EXPECT_GE(Logged("make no command under the name of an object's command"), 1);
+        }
         // What the host's code made goes with the level; the player's own stay.
         level->Exit();
         objects().ReleaseObject(level);

@@ -154,7 +154,8 @@ TEST(PosixDiscovery, EveryGameHostedOnOneMachineIsFound) {
             games[i].Poll(announced[i]);
         search.Poll();
         return search.Servers().size() == games.size();
-    })) << search.Servers().size() << " found";
+    })) << search.Servers().size()
+        << " found";
     for (size_t i = 0; i < games.size(); ++i)
         EXPECT_EQ(games[i].AnswersSent(), 1u) << "game " << i;
     std::vector<uint16_t> ports;
