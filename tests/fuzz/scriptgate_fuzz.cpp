@@ -1,13 +1,14 @@
 // Random scripts built from the commands code from another machine may run, evaluated as a host's remote Tcl
-// through the gate, with small bounds: in this machine's own level, where it makes no procedure, or (the input's
-// first choice says which) in a level downloaded from the host, where procedures are its own; the engine then fires
-// what such a script may have left behind (a variable it watches, its timed scripts, the interpreter's reset). The
+// through the gate in a frame of a match, with small bounds: in this machine's own level, where it makes no procedure,
+// or (the input's first choice says which) in a level downloaded from the host, where procedures are its own; the
+// engine then fires, in frames of the match, what such a script may have left behind (a variable it watches, its timed
+// scripts), and the interpreter is reset. The
 // grammar reads the input as choices: statements (values, text, matching, lists, dictionaries, arrays, numbers, loops,
 // procedures, events, waiting, commands that are absent), nested up to three deep, over a few values from one byte to
 // the bound's size, and the costs that hide inside one command: deep nesting (also written as escapes), runs of digits
 // inside text, keys and literals that share Tcl's string hash, searches with long sets. Whatever it builds:
-//   - no evaluation, and nothing the engine fires (however many calls that makes), runs longer than the share of
-//     time such code has by a clear margin;
+//   - no evaluation, and nothing the engine fires in a frame (however many calls that makes), holds the frame longer
+//     than what a frame of the match may cost by a clear margin;
 //   - no one command holds Tcl past the bound of a command (the watchdog's line aborts the run);
 //   - none grows the memory the program holds by more than the bound by a clear margin;
 //   - the program neither crashes nor overflows its stack.
@@ -27,9 +28,9 @@
 namespace {
 
 constexpr uint32_t CallLimitMs = 100;
-// What all calls together may use in the window: the most one step of the engine's (a frame's timed scripts, say)
-// may hold the program, since each call counts against it.
-constexpr uint32_t ShareMs = 400;
+// What the long frames of a match may cost together: the most one frame (its timed scripts, say) may hold the program,
+// since each script the frame runs stops where the frame may cost no more.
+constexpr uint32_t FrameRoomMs = 400;
 // Far more than a bounded command takes on a loaded machine under the sanitizers.
 constexpr uint32_t TimeMarginMs = 2500;
 constexpr uint64_t MemoryBound = 64ull << 20;
@@ -227,7 +228,9 @@ core::Kernel& TheKernel() {
         if (!k->Ok())
             std::abort();
         core::CTclManager& tcl = k->Tcl();
-        tcl.SetTimeLimits({.localMs = 60000, .networkCallMs = CallLimitMs});
+        tcl.SetTimeLimits({.localMs = 60000,
+                           .networkCallMs = CallLimitMs,
+                           .frames = {.longFrameMs = 150, .stallMs = FrameRoomMs, .stallWindowMs = 10000}});
         core::ScriptBounds bounds;
         bounds.valueBytes = 64u << 10;
         bounds.argumentBytes = 256u << 10;
@@ -251,14 +254,17 @@ core::Kernel& TheKernel() {
     return *kernel;
 }
 
-// Runs `step` and aborts when it took or grew more than the bounds allow.
+// Runs `step` in a frame of the match and aborts when it took or grew more than the bounds allow.
 template <class Step> void Bounded(Step step) {
     const uint64_t before = platform::ProcessMemoryInUse();
     const auto start = std::chrono::steady_clock::now();
-    step();
+    {
+        core::CTclManager::LevelFrame frame(&TheKernel().Tcl());
+        step();
+    }
     const auto took = std::chrono::steady_clock::now() - start;
     const uint64_t after = platform::ProcessMemoryInUse();
-    if (took > std::chrono::milliseconds(ShareMs + TimeMarginMs))
+    if (took > std::chrono::milliseconds(FrameRoomMs + TimeMarginMs))
         std::abort();
     if (after > before && after - before > MemoryBound + MemoryMargin)
         std::abort();
@@ -270,7 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core::Kernel& kernel = TheKernel();
     core::CTclManager& tcl = kernel.Tcl();
     Choices choices(data, size);
-    // This machine's own level (each input ends with the interpreter made anew, with a fresh share): procedures
+    // Each input is a match of its own, and ends with the interpreter made anew.
+    tcl.NetworkMatchBegins();
+    // This machine's own level: procedures
     // that a variable trace and a command trace call, and an object for its events.
     kernel.Eval("catch {delete /f}; create cbase /f; set ::g 1; array set ::arr {a 1 ab 2}; set ::d {a 1}; "
                 "proc p0 {args} {}; proc p1 {args} {}; trace add variable ::PLAYER write p0; "
@@ -284,10 +292,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bounded([&] { tcl.EvalText(script, core::Origin::OtherMachine); });
     Bounded([&] { tcl.SetGlobal("PLAYER", "/f"); });
     Bounded([&] { kernel.Objects().UpdateTimers(0.016f); });
-    Bounded([&] {
-        tcl.Exit();
-        if (!tcl.Init())
-            std::abort();
-    });
+    tcl.NetworkMatchEnds();
+    tcl.Exit();
+    if (!tcl.Init())
+        std::abort();
     return 0;
 }
