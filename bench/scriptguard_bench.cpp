@@ -49,8 +49,8 @@ enum class As { Local, LocalAfterHost, LocalBetweenHostCalls, Host, DownloadedLe
 void Run(benchmark::State& state, As as, const char* script, int items) {
     auto kernel = std::make_unique<core::Kernel>();
     core::CTclManager& tcl = kernel->Tcl();
-    // The share of time code from another machine has would run out over the many runs: the cost is measured.
-    tcl.SetTimeLimits({.localMs = 60000, .networkCallMs = 2000});
+    // The usual limits, which no run of the benchmarks comes near: the cost is measured.
+    tcl.SetTimeLimits(core::ScriptTimeLimits{});
     benchsupport::MakeBenchObject(*kernel);
     // A downloaded level's procedures are its code, and so is every script of it the engine runs.
     const core::Origin level = as == As::DownloadedLevel ? core::Origin::OtherMachine : core::Origin::ThisMachine;
