@@ -102,6 +102,7 @@ void CNetClient::StopSearch() {
 bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
     timer25_ = -1;
     lostTime = 0;
+    lostBoxShown = false;
     leaveText_.clear();
     syncCountdown_ = 0;
     serverFull_ = false;
@@ -476,13 +477,17 @@ void CNetClient::LostLinkStep(float dt) {
     game::CLevelMgr* level = game::GetLevelManager();
     if (level == nullptr)
         return;
+    // The box promises the player seconds of their own clock: a level frame's time is held to half a second, so a
+    // frame that took longer (a host's drawing that made the client leave) counts the real time it took, or such
+    // frames would stretch the wait many times over.
     // The box is opened once, on the first frame without the link; the level ends once it has been read.
-    if (lostTime == 0.0f) {
+    if (!lostBoxShown) {
+        lostBoxShown = true;
         level->ShowMessageBox(leaveText_.empty() ? app::GetLocalizedMessage(51) : std::string_view(leaveText_), "",
                               false, LostLinkSeconds);
         core::LogPrintf(core::LogLevel::Info, "no link to the server: the level ends in %g s", LostLinkSeconds);
     }
-    lostTime += dt;
+    lostTime += std::max(dt, level->RealFrameTime());
     if (lostTime > LostLinkSeconds)
         level->RequestQuit();
 }

@@ -92,8 +92,9 @@ public:
     const SyncTable& OwnRecords() const { return own_; }
     const LevelDownload& Download() const { return download_; }
     size_t ClockSamples() const { return samples_.size(); }
-    // Time since the connection was lost (the level frame counts it).
+    // Time since the connection was lost, in real seconds (the level frames count it); the box is opened once.
     float lostTime = 0;
+    bool lostBoxShown = false;
     // How long the level goes on after the link to the server is lost: the player reads why it ends.
     static constexpr float LostLinkSeconds = 5.0f;
 
