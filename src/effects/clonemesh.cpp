@@ -56,16 +56,30 @@ bool CClMesh::AddClone(const math::Vec3& at, float cloneScale, const math::Quat&
     if (!math::IsFinite(at) || !std::isfinite(cloneScale) || !std::isfinite(q.x) || !std::isfinite(q.y) ||
         !std::isfinite(q.z) || !std::isfinite(q.w) || !clonemesh::Finite(own))
         return false;
+    // The union is grown from the one kept for the clones before, so that a field of thousands of clones is added
+    // in time linear in their number; it is made again from every clone only when the mesh, whose sphere each
+    // clone's is made from, is not the one it was made with.
+    const math::BoundingSphere meshSphere = mesh != nullptr ? mesh->boundingSphere : app::EmptyBoundingSphere;
+    const math::Vec3 &held = unionMeshSphere_.centre, &now = meshSphere.centre;
+    if (unionMesh_ != mesh || held.x != now.x || held.y != now.y || held.z != now.z ||
+        unionMeshSphere_.radius != meshSphere.radius) {
+        if (!clones.empty()) {
+            union_ = CloneSphere(clones.front());
+            for (size_t i = 1; i < clones.size(); ++i)
+                union_.Merge(CloneSphere(clones[i]));
+        }
+        unionMesh_ = mesh;
+        unionMeshSphere_ = meshSphere;
+    }
     math::BoundingSphere u = own;
     if (!clones.empty()) {
-        u = CloneSphere(clones.front());
-        for (size_t i = 1; i < clones.size(); ++i)
-            u.Merge(CloneSphere(clones[i]));
+        u = union_;
         u.Merge(own);
         if (!clonemesh::Finite(u))
             return false;
     }
     clones.push_back(clone);
+    union_ = u;
     worldSphere = u;
     position = u.centre;
     PositionChanged();

@@ -42,6 +42,12 @@ public:
     std::vector<CloneRecord> clones;
     math::BoundingSphere localSphere;
     float viewFactor = 0.5f;
+
+private:
+    // The union of the clones' spheres, and the mesh and mesh sphere it was made with.
+    math::BoundingSphere union_;
+    const ::mesh::CQOD* unionMesh_ = nullptr;
+    math::BoundingSphere unionMeshSphere_;
 };
 
 } // namespace world

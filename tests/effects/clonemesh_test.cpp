@@ -1,6 +1,8 @@
 // The clone mesh: the union sphere of its clones, which clones its visit marks, and what its draw places.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "effects/clonemesh.h"
 #include "meshfixture.h"
 #include "render/framevisitcontext.h"
@@ -47,6 +49,30 @@ TEST_F(CloneMeshes, AddCloneSetsTheUnionSphereAndCentresTheObjectOnIt) {
     // Moving the object afterwards leaves the clones where they were placed.
     clones->SetPosition({100, 0, 0});
     EXPECT_FLOAT_EQ(clones->clones[1].position.x, 10.0f);
+}
+
+// The union is kept as the clones are added (a field of thousands is added in linear time), and it is the union of
+// every clone's sphere as the object's mesh makes it, also once the mesh has changed.
+TEST_F(CloneMeshes, TheUnionHoldsEveryCloneWhateverTheirNumberAndTheMeshTheyShow) {
+    ASSERT_TRUE(Load(WriteQod(0x303, "u", {MakeQuadMesh("far", 50)})));
+    const auto expectEveryClone = [&] {
+        math::BoundingSphere u = clones->CloneSphere(clones->clones.front());
+        for (size_t i = 1; i < clones->clones.size(); ++i)
+            u.Merge(clones->CloneSphere(clones->clones[i]));
+        EXPECT_FLOAT_EQ(clones->worldSphere.centre.x, u.centre.x);
+        EXPECT_FLOAT_EQ(clones->worldSphere.centre.y, u.centre.y);
+        EXPECT_FLOAT_EQ(clones->worldSphere.centre.z, u.centre.z);
+        EXPECT_FLOAT_EQ(clones->worldSphere.radius, u.radius);
+    };
+    for (int i = 0; i < 300; ++i)
+        Ok("/field.addclone " + std::to_string(i * 7 % 101) + " " + std::to_string(i % 13) + " " +
+           std::to_string(i * 3 % 37) + " " + std::to_string(0.5 + i % 5) + " 0 0.6 0 0.8");
+    ASSERT_EQ(clones->clones.size(), 300u);
+    expectEveryClone();
+    Ok("/field.setqod u_far");
+    Ok("/field.addclone -20 0 0 1 0 0 0 1");
+    expectEveryClone();
+    EXPECT_GT(clones->worldSphere.centre.z, 40.0f) << "the clones' spheres are the new mesh's, 50 units along z";
 }
 
 TEST_F(CloneMeshes, VisitMarksClonesInsideTheViewAndTheScaledFarDistance) {
