@@ -347,17 +347,6 @@ Tcl_Obj* CallDirectly(Tcl_Interp* interp, const Tcl_CmdInfo& command, std::initi
     return status == TCL_OK ? Tcl_GetObjResult(interp) : nullptr;
 }
 
-// The elements of a list, as texts; none for what is no list.
-std::vector<std::string> ListWords(Tcl_Obj* list) {
-    std::vector<std::string> words;
-    int count = 0;
-    Tcl_Obj** items = nullptr;
-    if (list != nullptr && Tcl_ListObjGetElements(nullptr, list, &count, &items) == TCL_OK)
-        for (int i = 0; i < count; ++i)
-            words.emplace_back(Tcl_GetString(items[i]));
-    return words;
-}
-
 } // namespace
 
 CTclManager::GlobalsReading CTclManager::ReadGlobals() {
@@ -366,7 +355,7 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
         return reading;
     Tcl_InterpState kept = Tcl_SaveInterpState(interp_, TCL_OK);
     ScriptBudget budget(64);
-    for (const std::string& name : ListWords(CallDirectly(interp_, globalsReaders_.globals, {"globals"}))) {
+    for (const std::string& name : scriptbounds::ListWords(CallDirectly(interp_, globalsReaders_.globals, {"globals"}))) {
         if (budget.Spent()) {
             reading.complete = false;
             break;
@@ -383,7 +372,7 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
         }
         if (Tcl_Obj* traced =
                 CallDirectly(interp_, globalsReaders_.trace, {"trace", "info", "variable", global.c_str()});
-            traced == nullptr || !ListWords(traced).empty())
+            traced == nullptr || !scriptbounds::ListWords(traced).empty())
             continue;
         if (Tcl_Obj* elements = CallDirectly(interp_, globalsReaders_.arrayGet, {"get", global.c_str()}))
             reading.values[name] = GlobalValue{true, Tcl_GetString(elements)};
@@ -393,7 +382,7 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
         const std::string parent = std::move(pending.back());
         pending.pop_back();
         for (std::string& child :
-             ListWords(CallDirectly(interp_, globalsReaders_.children, {"children", parent.c_str()}))) {
+             scriptbounds::ListWords(CallDirectly(interp_, globalsReaders_.children, {"children", parent.c_str()}))) {
             pending.push_back(child);
             reading.namespaces.insert(std::move(child));
         }
@@ -450,7 +439,7 @@ void CTclManager::PutBackGlobals() {
         }
         Tcl_Obj* elements = Tcl_NewStringObj(value.text.c_str(), static_cast<int>(value.text.size()));
         Tcl_IncrRefCount(elements);
-        const std::vector<std::string> pairs = ListWords(elements);
+        const std::vector<std::string> pairs = scriptbounds::ListWords(elements);
         Tcl_DecrRefCount(elements);
         for (size_t i = 0; i + 1 < pairs.size(); i += 2)
             Tcl_SetVar2(interp_, name.c_str(), pairs[i].c_str(), pairs[i + 1].c_str(), TCL_GLOBAL_ONLY);

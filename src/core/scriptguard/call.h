@@ -24,6 +24,9 @@ namespace core::scriptbounds {
 
 class AllowList;
 
+// The elements of a list, as texts; none for what is no list (or null).
+std::vector<std::string> ListWords(Tcl_Obj* list);
+
 // Tcl's own implementations that look-ups call directly, captured from the fresh interpreter (never found by name,
 // so a script that renames or replaces those commands changes nothing here).
 class Lookups {
@@ -46,11 +49,18 @@ public:
     // when it fails. The interpreter's result stays as it was. For commands that list names and run no script.
     static Tcl_Obj* Call(const Tcl_CmdInfo& command, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     const Tcl_CmdInfo& ArrayNames() const { return arrayNames_; }
+    // What Tcl's own commands list, called directly: the globals by their plain names, a namespace's children, and
+    // a namespace's variables by their qualified names. None where Tcl answers nothing.
+    std::vector<std::string> Globals(Tcl_Interp* interp) const;
+    std::vector<std::string> Children(Tcl_Interp* interp, const std::string& space) const;
+    std::vector<std::string> VariablesOf(Tcl_Interp* interp, const std::string& space) const;
 
 private:
     Tcl_CmdInfo trace_{};
     Tcl_CmdInfo arrayNames_{};
     Tcl_CmdInfo infoVars_{};
+    Tcl_CmdInfo infoGlobals_{};
+    Tcl_CmdInfo children_{};
     // "trace info variable", made once: the look-up runs before many commands.
     CTclObjRef traceInfo_[3];
     CTclObjRef infoVarsWord_;

@@ -197,7 +197,7 @@ KeptGlobals& ScriptGate::Globals() {
 
 void ScriptGate::ProtectOwnVariables(const std::function<bool(std::string_view)>& passed) {
     ownVariables_->Protect(
-        interp_, [&](std::string_view name) { return GuardsVariable(name.substr(2)) || (passed && passed(name)); });
+        interp_, *lookups_, [&](std::string_view name) { return GuardsVariable(name.substr(2)) || (passed && passed(name)); });
 }
 
 void ScriptGate::ReleaseOwnVariables() {

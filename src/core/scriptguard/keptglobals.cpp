@@ -14,11 +14,7 @@ std::vector<std::string> ElementNames(Tcl_Interp* interp, const scriptbounds::Lo
     Tcl_IncrRefCount(words[0]);
     Tcl_IncrRefCount(words[1]);
     if (Tcl_Obj* list = scriptbounds::Lookups::Call(lookups.ArrayNames(), interp, 2, words)) {
-        int count = 0;
-        Tcl_Obj** elements = nullptr;
-        if (Tcl_ListObjGetElements(nullptr, list, &count, &elements) == TCL_OK)
-            for (int i = 0; i < count; ++i)
-                names.emplace_back(Tcl_GetString(elements[i]));
+        names = scriptbounds::ListWords(list);
         Tcl_DecrRefCount(list);
     }
     Tcl_DecrRefCount(words[0]);

@@ -1,7 +1,9 @@
 #include "core/scriptguard/call.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 // Tcl finds a variable without reading it only through its internal interface (declared in its private headers), so
 // the look-up is declared here with the signature libtcl exports, and the start of the variable it finds as Tcl lays
@@ -61,6 +63,10 @@ void Lookups::Capture(Tcl_Interp* interp) {
         arrayNames_ = {};
     if (Tcl_GetCommandInfo(interp, "::tcl::info::vars", &infoVars_) == 0 || infoVars_.objProc == nullptr)
         infoVars_ = {};
+    if (Tcl_GetCommandInfo(interp, "::tcl::info::globals", &infoGlobals_) == 0 || infoGlobals_.objProc == nullptr)
+        infoGlobals_ = {};
+    if (Tcl_GetCommandInfo(interp, "::tcl::namespace::children", &children_) == 0 || children_.objProc == nullptr)
+        children_ = {};
     infoVarsWord_.Reset(Tcl_NewStringObj("::tcl::info::vars", -1));
     for (size_t i = 0; i < std::size(FrameProbes); ++i) {
         probes_[i][0].Reset(Tcl_NewStringObj((std::string("::") + FrameProbes[i]).c_str(), -1));
@@ -108,6 +114,39 @@ Tcl_Obj* Lookups::Call(const Tcl_CmdInfo& command, Tcl_Interp* interp, int objc,
     return result;
 }
 
+namespace {
+
+// The list a command of Tcl's own answers to these words, as texts.
+std::vector<std::string> Listed(const Tcl_CmdInfo& command, Tcl_Interp* interp, std::initializer_list<std::string> words) {
+    std::vector<Tcl_Obj*> objv;
+    for (const std::string& word : words) {
+        objv.push_back(Tcl_NewStringObj(word.c_str(), static_cast<int>(word.size())));
+        Tcl_IncrRefCount(objv.back());
+    }
+    std::vector<std::string> names;
+    if (Tcl_Obj* list = Lookups::Call(command, interp, static_cast<int>(objv.size()), objv.data())) {
+        names = ListWords(list);
+        Tcl_DecrRefCount(list);
+    }
+    for (Tcl_Obj* word : objv)
+        Tcl_DecrRefCount(word);
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> Lookups::Globals(Tcl_Interp* interp) const {
+    return Listed(infoGlobals_, interp, {"globals"});
+}
+
+std::vector<std::string> Lookups::Children(Tcl_Interp* interp, const std::string& space) const {
+    return Listed(children_, interp, {"children", space});
+}
+
+std::vector<std::string> Lookups::VariablesOf(Tcl_Interp* interp, const std::string& space) const {
+    return Listed(infoVars_, interp, {"vars", space + "::*"});
+}
+
 bool Lookups::HasTraces(Tcl_Interp* interp, std::string_view name) const {
     // Tcl's own "trace info variable" lists the traces of Tcl's own (the only ones that run scripts) and reads
     // nothing of the variable.
@@ -141,6 +180,16 @@ ScriptVerdict BoundedCall::NumberRuns(Tcl_Obj* text) const {
     if (run > meter.NumberChars())
         return {ScriptExcess::NumberDigits, run};
     return {};
+}
+
+std::vector<std::string> ListWords(Tcl_Obj* list) {
+    std::vector<std::string> words;
+    int count = 0;
+    Tcl_Obj** items = nullptr;
+    if (list != nullptr && Tcl_ListObjGetElements(nullptr, list, &count, &items) == TCL_OK)
+        for (int i = 0; i < count; ++i)
+            words.emplace_back(Tcl_GetString(items[i]));
+    return words;
 }
 
 bool BoundedCall::Elements(Tcl_Obj* list, uint64_t& count, uint64_t& longest) const {

@@ -3,27 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/scriptguard/call.h"
+
 namespace core {
 namespace {
-
-// The words of a list, as texts; none for what is no list.
-std::vector<std::string> Words(Tcl_Obj* list) {
-    std::vector<std::string> words;
-    int count = 0;
-    Tcl_Obj** items = nullptr;
-    if (list != nullptr && Tcl_ListObjGetElements(nullptr, list, &count, &items) == TCL_OK)
-        for (int i = 0; i < count; ++i)
-            words.emplace_back(Tcl_GetString(items[i]));
-    return words;
-}
-
-// The result of one of Tcl's commands, called by its qualified name at the global level; none on an error.
-std::vector<std::string> Ask(Tcl_Interp* interp, const std::string& script) {
-    std::vector<std::string> words;
-    if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) == TCL_OK)
-        words = Words(Tcl_GetObjResult(interp));
-    return words;
-}
 
 // Tcl's own namespaces, whose variables its library keeps for whoever calls it.
 bool TclsOwn(std::string_view space) {
@@ -43,29 +26,27 @@ char* DynamicText(const std::string& text) {
 
 } // namespace
 
-void OwnVariables::Protect(Tcl_Interp* interp, const std::function<bool(std::string_view)>& passed) {
+void OwnVariables::Protect(Tcl_Interp* interp, const scriptbounds::Lookups& lookups,
+                           const std::function<bool(std::string_view)>& passed) {
     Release();
     if (interp == nullptr)
         return;
     interp_ = interp;
-    Tcl_InterpState kept = Tcl_SaveInterpState(interp, TCL_OK);
     std::vector<std::string> names;
-    for (const std::string& name : Ask(interp, "::tcl::info::globals"))
+    for (const std::string& name : lookups.Globals(interp))
         names.push_back("::" + name);
     std::vector<std::string> pending{"::"};
     while (!pending.empty()) {
         const std::string space = std::move(pending.back());
         pending.pop_back();
-        for (std::string& child : Ask(interp, "::tcl::namespace::children {" + space + "}")) {
+        for (std::string& child : lookups.Children(interp, space)) {
             if (TclsOwn(child))
                 continue;
-            // "info vars" lists the namespace's variables by their qualified names.
-            for (std::string& name : Ask(interp, "::tcl::info::vars {" + child + "::*}"))
+            for (std::string& name : lookups.VariablesOf(interp, child))
                 names.push_back(std::move(name));
             pending.push_back(std::move(child));
         }
     }
-    Tcl_RestoreInterpState(interp, kept);
     for (std::string& name : names) {
         if (ErrorRecord(name) || (passed && passed(name)))
             continue;

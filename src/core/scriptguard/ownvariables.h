@@ -18,6 +18,10 @@
 
 namespace core {
 
+namespace scriptbounds {
+class Lookups;
+}
+
 class OwnVariables {
 public:
     // `othersCode`: whether the code running now is another machine's.
@@ -28,7 +32,8 @@ public:
 
     // Marks every variable the interpreter holds now: the globals and those of every namespace but Tcl's own, less
     // those `passed` names (by their qualified name, "::x" or "::ns::x").
-    void Protect(Tcl_Interp* interp, const std::function<bool(std::string_view)>& passed);
+    void Protect(Tcl_Interp* interp, const scriptbounds::Lookups& lookups,
+                 const std::function<bool(std::string_view)>& passed);
     // Takes the marks off (the level ended).
     void Release();
     // Forgets the marks without touching the interpreter (it goes).
