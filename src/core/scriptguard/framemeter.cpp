@@ -6,6 +6,14 @@
 #include "core/tcltime.h"
 
 namespace core {
+namespace {
+
+// What passed from one count to a later one; none where the later is lower.
+uint64_t Since(uint64_t to, uint64_t from) {
+    return to - std::min(to, from);
+}
+
+} // namespace
 
 void FrameMeter::Start() {
     running_ = true;
@@ -54,20 +62,18 @@ void FrameMeter::PauseEnds() {
     if (!inFrame_ || pauseDepth_ == 0 || --pauseDepth_ > 0)
         return;
     const Reading now = Read();
-    const auto since = [](uint64_t to, uint64_t from) { return to - std::min(to, from); };
     pausedWallUs_ += static_cast<uint64_t>(std::max<int64_t>(0, now.wallUs - pauseStart_.wallUs));
-    pausedCpuUs_ += since(now.times.cpuUs, pauseStart_.times.cpuUs);
-    pausedWaitUs_ += since(now.times.waitUs, pauseStart_.times.waitUs);
+    pausedCpuUs_ += Since(now.times.cpuUs, pauseStart_.times.cpuUs);
+    pausedWaitUs_ += Since(now.times.waitUs, pauseStart_.times.waitUs);
 }
 
 uint64_t FrameMeter::CostUs(const Reading& from, const Reading& to, uint64_t pausedWallUs, uint64_t pausedCpuUs,
                             uint64_t pausedWaitUs) const {
-    const auto since = [](uint64_t a, uint64_t b) { return a - std::min(a, b); };
-    const uint64_t wall = since(static_cast<uint64_t>(std::max<int64_t>(0, to.wallUs - from.wallUs)), pausedWallUs);
-    const uint64_t cpu = since(since(to.times.cpuUs, from.times.cpuUs), pausedCpuUs);
+    const uint64_t wall = Since(static_cast<uint64_t>(std::max<int64_t>(0, to.wallUs - from.wallUs)), pausedWallUs);
+    const uint64_t cpu = Since(Since(to.times.cpuUs, from.times.cpuUs), pausedCpuUs);
     if (!to.times.waitKnown || !from.times.waitKnown)
         return std::min(wall, cpu);
-    const uint64_t wait = since(since(to.times.waitUs, from.times.waitUs), pausedWaitUs);
+    const uint64_t wait = Since(Since(to.times.waitUs, from.times.waitUs), pausedWaitUs);
     // Of the time the threads could run, the share they ran: the rest other programs took from them.
     if (cpu + wait == 0)
         return wall;

@@ -211,7 +211,6 @@ public:
     // too).
     void ProtectOwnVariables(const std::function<bool(std::string_view)>& passed);
     void ReleaseOwnVariables();
-    const OwnVariables& OwnVariablesNow() const { return *ownVariables_; }
 
     // Takes the command trace and the variable traces off and lets go of the texts the guard checked, before the
     // interpreter is deleted. The destructor does it too.
